@@ -1,0 +1,40 @@
+// The null-safe readings of configuration members. Each gives a defined
+// result for every input: an absent value, a value of another type, or a
+// container that is not an object all read as absent. Results other than
+// json_text are borrowed from the document.
+#ifndef SERVERREPORT_CONFIG_READING_H_
+#define SERVERREPORT_CONFIG_READING_H_
+
+#include <jansson.h>
+
+#include <cstddef>
+
+#include "json_owner.h"
+
+// The member `name` of an object; null otherwise.
+inline json_t* object_step(const json_t* container, const char* name) {
+  return json_object_get(container, name);
+}
+
+// The text of a JSON string; null for anything else.
+inline const char* as_text(const json_t* value) { return json_string_value(value); }
+
+// A JSON integer; 0 for anything else, real numbers and digit strings too.
+inline json_int_t as_integer(const json_t* value) { return json_integer_value(value); }
+
+// True for the JSON value true alone.
+inline bool as_truth(const json_t* value) { return json_is_true(value); }
+
+// Any JSON value on one line; null for an absent value.
+json_text as_json_text(const json_t* value);
+
+// Calls visit(element) for each element of an array, in order, asking the
+// size again before each; nothing for anything that is not an array.
+template <typename Visit>
+void array_walk(const json_t* array, Visit visit) {
+  size_t index;
+  json_t* element;
+  json_array_foreach(array, index, element) { visit(element); }
+}
+
+#endif  // SERVERREPORT_CONFIG_READING_H_

@@ -1,0 +1,74 @@
+#include "document_sections.h"
+
+#include <velmarutils.h>
+
+#include "output.h"
+
+namespace {
+
+// Keys, contacts, an identifier and the configuration's internal part stay out
+// of the report.
+constexpr mask_entry settings_masks[] = {
+    {"mqttPsk", nullptr},
+};
+constexpr mask_entry configuration_masks[] = {
+    {"internal", nullptr},
+    {"public/externalSources/*/srtpKey", "****"},
+};
+constexpr mask_entry data_store_masks[] = {
+    {"Orvanthe/contacts", nullptr},
+    {"Orvanthe/analytics/uid", "****"},
+};
+
+template <size_t n>
+constexpr int32_t count_of(const mask_entry (&)[n]) {
+  return static_cast<int32_t>(n);
+}
+
+// Settings and configuration always show their header line, so that their
+// absence shows in the report.
+void print_header_first(const char* title, json_t* (*fetch)(), const mask_entry* masks,
+                        int32_t count) {
+  print_section_header(title);
+  json_ref document(fetch());
+  if (document) print_masked_document(std::move(document), masks, count);
+}
+
+// Runtime and data store leave no trace when they cannot be had.
+void print_fetch_first(const char* title, json_t* (*fetch)(), const mask_entry* masks,
+                       int32_t count) {
+  json_ref document(fetch());
+  if (!document) return;
+  print_section_header(title);
+  print_masked_document(std::move(document), masks, count);
+}
+
+}  // namespace
+
+void print_masked_document(json_ref document, const mask_entry* masks, int32_t count) {
+  if (masks != nullptr) {
+    for (int32_t i = 0; i < count; ++i) {
+      string_vector components(g_strsplit(masks[i].path, "/", 0));
+      mask_json_path(document.get(), components.get(), masks[i].replacement);
+    }
+  }
+  json_text text(json_dumps(document.get(), JSON_INDENT(2)));
+  print_out("%s\n", shown(text.get()));
+}
+
+void print_settings() {
+  print_header_first("Velmar Settings", ipc_files_get_settings, settings_masks,
+                     count_of(settings_masks));
+}
+
+void print_configuration() {
+  print_header_first("Velmar Configuration", ipc_files_get_configuration, configuration_masks,
+                     count_of(configuration_masks));
+}
+
+void print_runtime() { print_fetch_first("Velmar Runtime", ipc_files_get_status, nullptr, 0); }
+
+void print_data_store() {
+  print_fetch_first("Data store", ipc_files_get_data_store, data_store_masks,
+                    count_of(data_store_masks));
+}

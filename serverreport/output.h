@@ -1,0 +1,19 @@
+// Everything the report writes goes through standard output, in call order.
+#ifndef SERVERREPORT_OUTPUT_H_
+#define SERVERREPORT_OUTPUT_H_
+
+// Formatted print to standard output. Write errors are caught once, at the
+// end, by finish_output.
+void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The line that opens every section that writes anything.
+void print_section_header(const char* title);
+
+// The text to print for a text that may be absent.
+inline const char* shown(const char* text) { return text != nullptr ? text : "(null)"; }
+
+// Flushes standard output. Returns the exit status of the program: 0, or 1
+// after saying on standard error that the report could not be written whole.
+int finish_output();
+
+#endif  // SERVERREPORT_OUTPUT_H_

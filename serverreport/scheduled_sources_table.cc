@@ -1,0 +1,46 @@
+#include "scheduled_sources_table.h"
+
+#include <velmarutils.h>
+
+#include "config_reading.h"
+#include "output.h"
+
+namespace {
+
+// Every line of this table begins with its line break, so the table ends
+// without one.
+constexpr const char row_format[] = "\n%-40s %-33s %-20s %-20s";
+
+void print_selection_row(json_t* configuration, const json_t* entry) {
+  // Each link is followed with whatever the one before gave, absent
+  // included: the row is written whatever the chain finds.
+  const char* selection_id = as_text(object_step(object_step(entry, "sourceSelection"), "id"));
+  const json_t* selection =
+      util_conf_find_resource(configuration, "sourceSelections", "id", selection_id);
+  const char* source_id = as_text(object_step(object_step(selection, "source"), "id"));
+  const json_t* source = util_conf_find_resource(configuration, "sources", "id", source_id);
+  const char* device_id = as_text(object_step(object_step(source, "device"), "id"));
+  const json_t* device = util_conf_find_resource(configuration, "devices", "id", device_id);
+  print_out(row_format, shown(as_text(object_step(entry, "id"))),
+            shown(as_text(object_step(entry, "niceName"))),
+            shown(as_text(object_step(object_step(device, "status"), "ipAddress"))),
+            shown(as_text(object_step(source, "registeredName"))));
+}
+
+}  // namespace
+
+void print_scheduled_sources() {
+  const json_ref configuration(ipc_files_get_configuration());
+  if (!configuration) return;
+  const json_t* selections =
+      object_step(object_step(configuration.get(), "internal"), "schedulableSourceSelections");
+  if (json_array_size(selections) == 0) return;
+
+  print_section_header("Velmar ZENTRAS and line-in sources used in audio-scheduler");
+  print_out("%s",
+            "\nTo find out if one of these sources are being scheduled for background music, "
+            "search for the uuid of the source in the audio scheduler agenda.");
+  print_out(row_format, "UUID", "name", "ipAddress", "source");
+  array_walk(selections,
+             [&](const json_t* entry) { print_selection_row(configuration.get(), entry); });
+}

@@ -1,0 +1,95 @@
+// Look-ups in the configuration. None of them keeps anything between calls:
+// the caller may change or release its document at any time.
+#include <string_view>
+#include <unordered_set>
+
+#include "velmarutils.h"
+
+namespace {
+
+// The bytes of a JSON string member, or nothing when the member is absent or
+// not a string.
+bool string_member(const json_t* object, const char* name, std::string_view* text) {
+  const json_t* member = json_object_get(object, name);
+  if (!json_is_string(member)) return false;
+  *text = std::string_view(json_string_value(member), json_string_length(member));
+  return true;
+}
+
+// A collection lies under "public", or else under "internal".
+json_t* find_collection(const json_t* configuration, const char* name) {
+  json_t* collection = json_object_get(json_object_get(configuration, "public"), name);
+  if (collection == nullptr)
+    collection = json_object_get(json_object_get(configuration, "internal"), name);
+  return collection;
+}
+
+// Calls visit(element) for each element of an array-shaped collection, or each
+// member value of an object-shaped one, in order, until visit returns true.
+template <typename Visit>
+json_t* first_element(json_t* collection, Visit visit) {
+  if (json_is_array(collection)) {
+    size_t index;
+    json_t* element;
+    json_array_foreach(collection, index, element) {
+      if (visit(element)) return element;
+    }
+  } else if (json_is_object(collection)) {
+    const char* name;
+    json_t* element;
+    json_object_foreach(collection, name, element) {
+      if (visit(element)) return element;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+json_t* util_conf_find_resource(json_t* configuration, const char* collection, const char* key,
+                                const char* value) {
+  if (configuration == nullptr || collection == nullptr || key == nullptr || value == nullptr)
+    return nullptr;
+  const std::string_view wanted(value);
+  return first_element(find_collection(configuration, collection), [&](const json_t* element) {
+    std::string_view id;
+    return string_member(element, key, &id) && id == wanted;
+  });
+}
+
+// A source is schedulable when a schedulable source selection names a source
+// selection whose "source" is that source. Where several source selections
+// share an id, only the first counts, as util_conf_find_resource would find.
+// One pass over each collection, so a report that asks for every source stays
+// linear in the number of sources.
+int util_conf_source_is_schedulable(json_t* configuration, const char* source_id) {
+  if (configuration == nullptr || source_id == nullptr) return 0;
+
+  std::unordered_set<std::string_view> selection_ids;
+  first_element(
+      json_object_get(json_object_get(configuration, "internal"), "schedulableSourceSelections"),
+      [&](const json_t* schedulable) {
+        std::string_view id;
+        if (string_member(json_object_get(schedulable, "sourceSelection"), "id", &id))
+          selection_ids.insert(id);
+        return false;
+      });
+  if (selection_ids.empty()) return 0;
+
+  const std::string_view wanted(source_id);
+  std::unordered_set<std::string_view> seen;
+  const json_t* match =
+      first_element(find_collection(configuration, "sourceSelections"), [&](const json_t* selection) {
+        std::string_view id;
+        if (!string_member(selection, "id", &id) || !selection_ids.contains(id)) return false;
+        if (!seen.insert(id).second) return false;
+        std::string_view source;
+        return string_member(json_object_get(selection, "source"), "id", &source) &&
+               source == wanted;
+      });
+  return match != nullptr ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// The utilities library of the Velmar audio server: the documents the server
+// publishes, and look-ups in its configuration.
+//
+// Ownership: the four ipc_files_ fetches return a new reference that belongs
+// to the caller, who releases it with json_decref; null means the document
+// cannot be had. Every fetch yields a document of its own, so a caller may
+// change what it fetched. The util_conf_ look-ups only read the configuration
+// they are given; an object they return is borrowed from it, valid while the
+// caller holds that configuration, and never released by the caller. Every
+// text argument may be null.
+#ifndef VELMARUTILS_H_
+#define VELMARUTILS_H_
+
+#include <jansson.h>
+
+#if defined(VELMARUTILS_BUILDING)
+#define VELMARUTILS_EXPORT __attribute__((visibility("default")))
+#else
+#define VELMARUTILS_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+VELMARUTILS_EXPORT json_t *ipc_files_get_settings(void);
+VELMARUTILS_EXPORT json_t *ipc_files_get_configuration(void);
+VELMARUTILS_EXPORT json_t *ipc_files_get_status(void);
+VELMARUTILS_EXPORT json_t *ipc_files_get_data_store(void);
+
+// The object of the named collection ("sourceSelections", "sources",
+// "devices") whose member `key` is the string `value`, or null.
+VELMARUTILS_EXPORT json_t *util_conf_find_resource(json_t *configuration,
+                                                   const char *collection,
+                                                   const char *key,
+                                                   const char *value);
+
+// Non-zero when the audio scheduler may play the source with this "id".
+VELMARUTILS_EXPORT int util_conf_source_is_schedulable(json_t *configuration,
+                                                       const char *source_id);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // VELMARUTILS_H_
