@@ -1,0 +1,54 @@
+#!/bin/bash
+# Runs the report on one installation and compares all it does with what is
+# expected: standard output byte for byte, an empty standard error, exit
+# status 0, and, with the test double, the sequence of library calls.
+#
+# usage: run_case.sh DOCUMENTS_DIR EXPECTED_PREFIX BINARY [DOUBLE_LIB_DIR]
+#   EXPECTED_PREFIX.out    the report
+#   EXPECTED_PREFIX.calls  the library calls (with the double only)
+#   DOCUMENTS_DIR/args     words passed on the command line, if present
+# $REPORT_EMULATOR, when set, runs the binary (a cross build under qemu).
+set -u
+documents=$1 expected=$2 binary=$3 double_dir=${4:-}
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+args=()
+[[ -f $documents/args ]] && read -ra args <"$documents/args"
+environment=(VELMAR_IPC_DIR="$documents")
+if [[ -n $double_dir ]]; then
+  environment+=(LD_LIBRARY_PATH="$double_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+                VELMAR_CALL_LOG="$scratch/calls")
+  : >"$scratch/calls"
+fi
+
+# shellcheck disable=SC2086  # the emulator is a command with its options
+env "${environment[@]}" ${REPORT_EMULATOR:-} "$binary" "${args[@]}" \
+  >"$scratch/out" 2>"$scratch/err" </dev/null
+status=$?
+
+failed=0
+show_difference() {
+  diff -u --label expected --label actual <(cat -A "$1") <(cat -A "$2") | head -60
+}
+if [[ $status -ne 0 ]]; then
+  echo "exit status $status, expected 0"
+  failed=1
+fi
+if [[ -s $scratch/err ]]; then
+  echo "standard error is not empty:"
+  head -40 "$scratch/err"
+  failed=1
+fi
+if ! cmp -s "$expected.out" "$scratch/out"; then
+  echo "standard output differs from $expected.out (cat -A view):"
+  show_difference "$expected.out" "$scratch/out"
+  failed=1
+fi
+if [[ -n $double_dir ]] && ! cmp -s "$expected.calls" "$scratch/calls"; then
+  echo "library calls differ from $expected.calls:"
+  show_difference "$expected.calls" "$scratch/calls"
+  failed=1
+fi
+exit $failed

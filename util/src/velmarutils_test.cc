@@ -1,0 +1,290 @@
+#include "velmarutils.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct json_deleter {
+  void operator()(json_t* json) const { json_decref(json); }
+};
+using json_ref = std::unique_ptr<json_t, json_deleter>;
+
+json_ref parse(const char* text) {
+  return json_ref(json_loads(text, JSON_DECODE_ANY | JSON_ALLOW_NUL, nullptr));
+}
+
+// Points the library at a scratch directory for the length of a test.
+class ipc_dir_test : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/velmarutils_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("VELMAR_IPC_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("VELMAR_IPC_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  void write(const char* name, const std::string& contents) {
+    std::ofstream(dir_ / name, std::ios::binary) << contents;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ipc_dir_test, EachFetchReadsItsOwnFile) {
+  write("settings.json", R"({"which": "settings"})");
+  write("configuration.json", R"({"which": "configuration"})");
+  write("status.json", R"({"which": "status"})");
+  write("data-store.json", R"({"which": "data store"})");
+  const struct {
+    json_t* (*fetch)();
+    const char* which;
+  } fetches[] = {{ipc_files_get_settings, "settings"},
+                 {ipc_files_get_configuration, "configuration"},
+                 {ipc_files_get_status, "status"},
+                 {ipc_files_get_data_store, "data store"}};
+  for (const auto& f : fetches) {
+    json_ref document(f.fetch());
+    ASSERT_NE(document, nullptr) << f.which;
+    EXPECT_STREQ(json_string_value(json_object_get(document.get(), "which")), f.which);
+  }
+}
+
+TEST_F(ipc_dir_test, EveryFetchIsAnIndependentDocument) {
+  write("configuration.json", R"({"internal": {"a": 1}})");
+  json_ref first(ipc_files_get_configuration());
+  json_object_del(first.get(), "internal");
+  json_ref second(ipc_files_get_configuration());
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_NE(json_object_get(second.get(), "internal"), nullptr);
+}
+
+TEST_F(ipc_dir_test, FileContentsDecideTheResult) {
+  const struct {
+    const char* contents;  // null: no file at all
+    const char* expected;  // compact JSON of the fetched document, null: no document
+  } cases[] = {
+      {nullptr, nullptr},
+      {"", nullptr},
+      {"{\"a\": 1", nullptr},
+      {"not json", nullptr},
+      {"{\"a\": 1} trailing", nullptr},
+      {"{\"a\": \"\xff\"}", nullptr},
+      {"[1, 2]", "[1,2]"},
+      {"\"text\"", "\"text\""},
+      {"17", "17"},
+      {"null", "null"},
+      {" {\"a\": {\"b\": [true]}}\n", "{\"a\":{\"b\":[true]}}"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "status.json");
+    if (c.contents != nullptr) write("status.json", c.contents);
+    json_ref document(ipc_files_get_status());
+    const char* shown = c.contents != nullptr ? c.contents : "(no file)";
+    if (c.expected == nullptr) {
+      EXPECT_EQ(document, nullptr) << shown;
+      continue;
+    }
+    ASSERT_NE(document, nullptr) << shown;
+    std::unique_ptr<char, decltype(&free)> text(
+        json_dumps(document.get(), JSON_COMPACT | JSON_ENCODE_ANY), free);
+    EXPECT_STREQ(text.get(), c.expected) << shown;
+  }
+}
+
+TEST_F(ipc_dir_test, AnythingButARegularFileIsMissing) {
+  std::filesystem::create_directory(dir_ / "settings.json");
+  EXPECT_EQ(json_ref(ipc_files_get_settings()), nullptr);
+  // A FIFO without a writer would block a plain open for ever.
+  ASSERT_EQ(mkfifo((dir_ / "status.json").c_str(), 0600), 0);
+  EXPECT_EQ(json_ref(ipc_files_get_status()), nullptr);
+}
+
+TEST(IpcFiles, MissingDirectoryGivesNoDocuments) {
+  setenv("VELMAR_IPC_DIR", "/nonexistent/velmar", 1);
+  EXPECT_EQ(json_ref(ipc_files_get_settings()), nullptr);
+  EXPECT_EQ(json_ref(ipc_files_get_data_store()), nullptr);
+  unsetenv("VELMAR_IPC_DIR");
+}
+
+const char* id_of(const json_t* object) {
+  return json_string_value(json_object_get(object, "id"));
+}
+
+TEST(FindResource, FindsTheFirstMatchingObject) {
+  json_ref configuration = parse(R"({
+    "public": {
+      "devices": [7, {"id": 3}, {"name": "x", "id": "named"}, {"id": "d1", "n": 1}, {"id": "d1", "n": 2},
+                  {"id": "D2"}, {"id": "a\u0000b"}],
+      "sources": {"first": {"id": "s1"}, "second": {"id": "s2"}, "third": "s3"},
+      "both": [{"id": "public"}]
+    },
+    "internal": {
+      "sourceSelections": [{"id": "sel1"}],
+      "both": [{"id": "internal"}],
+      "devices": [{"id": "only-internal"}]
+    }
+  })");
+  json_t* conf = configuration.get();
+  const struct {
+    const char* collection;
+    const char* key;
+    const char* value;
+    const char* found_id;  // null: nothing found
+    int n;                 // the "n" member of what is found, 0 when none
+  } cases[] = {
+      {"devices", "id", "d1", "d1", 1},
+      {"devices", "id", "d2", nullptr, 0},  // letter case counts
+      {"devices", "id", "D2", "D2", 0},
+      {"devices", "id", "3", nullptr, 0},  // a number is not a string
+      {"devices", "id", "a", nullptr, 0},  // the whole string, not up to a NUL
+      {"devices", "name", "x", "named", 0},  // any key, not only "id"
+      {"devices", "id", "only-internal", nullptr, 0},  // public hides internal
+      {"sources", "id", "s2", "s2", 0},                // object-shaped collection
+      {"sources", "id", "s3", nullptr, 0},
+      {"sourceSelections", "id", "sel1", "sel1", 0},  // falls back to internal
+      {"both", "id", "internal", nullptr, 0},
+      {"missing", "id", "x", nullptr, 0},
+      {nullptr, "id", "d1", nullptr, 0},
+      {"devices", nullptr, "d1", nullptr, 0},
+      {"devices", "id", nullptr, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    const json_t* found = util_conf_find_resource(conf, c.collection, c.key, c.value);
+    SCOPED_TRACE(testing::Message() << (c.collection ? c.collection : "(null)") << " "
+                                    << (c.key ? c.key : "(null)") << " "
+                                    << (c.value ? c.value : "(null)"));
+    if (c.found_id == nullptr) {
+      EXPECT_EQ(found, nullptr);
+      continue;
+    }
+    ASSERT_NE(found, nullptr);
+    EXPECT_STREQ(id_of(found), c.found_id);
+    EXPECT_EQ(json_integer_value(json_object_get(found, "n")), c.n);
+  }
+  EXPECT_EQ(util_conf_find_resource(nullptr, "devices", "id", "d1"), nullptr);
+}
+
+TEST(FindResource, ReturnsAnObjectBorrowedFromTheDocument) {
+  json_ref configuration = parse(R"({"public": {"sources": [{"id": "s1"}]}})");
+  json_t* found = util_conf_find_resource(configuration.get(), "sources", "id", "s1");
+  EXPECT_EQ(found, json_array_get(json_object_get(json_object_get(configuration.get(), "public"),
+                                                  "sources"),
+                                  0));
+  EXPECT_EQ(found->refcount, 1u);
+}
+
+TEST(FindResource, ToleratesConfigurationsOfAnyShape) {
+  const struct {
+    const char* configuration;
+    bool found;
+  } cases[] = {
+      {"[]", false},
+      {"null", false},
+      {"\"x\"", false},
+      {"{\"public\": 1}", false},
+      {"{\"public\": {\"devices\": 1}}", false},
+      {"{\"public\": [], \"internal\": {\"devices\": [{\"id\": \"d\"}]}}", true},
+  };
+  for (const auto& c : cases) {
+    json_ref configuration = parse(c.configuration);
+    EXPECT_EQ(util_conf_find_resource(configuration.get(), "devices", "id", "d") != nullptr,
+              c.found)
+        << c.configuration;
+  }
+}
+
+TEST(SourceIsSchedulable, FollowsTheSelectionsToTheirSources) {
+  json_ref configuration = parse(R"({
+    "public": {"sources": [{"id": "s1"}, {"id": "s2"}, {"id": "s3"}, {"id": "s4"}]},
+    "internal": {
+      "sourceSelections": [
+        {"id": "sel1", "source": {"id": "s1"}},
+        {"id": "sel2", "source": {"id": "s2"}},
+        {"id": "sel2", "source": {"id": "s3"}},
+        {"id": "sel3", "source": {"id": "s4"}},
+        {"id": "sel4", "source": "s5"},
+        {"id": "sel5"}
+      ],
+      "schedulableSourceSelections": [
+        {"sourceSelection": {"id": "sel1"}},
+        {"sourceSelection": {"id": "sel2"}},
+        {"sourceSelection": {"id": "missing"}},
+        {"sourceSelection": "sel3"},
+        {"sourceSelection": {"id": "sel4"}},
+        {"sourceSelection": {"id": "sel5"}},
+        7
+      ]
+    }
+  })");
+  const struct {
+    const char* source_id;
+    int expected;
+  } cases[] = {
+      {"s1", 1},
+      {"s2", 1},
+      {"s3", 0},  // a second selection of the same id is never found
+      {"s4", 0},  // its schedulable selection names it without an object
+      {"s5", 0},
+      {"S1", 0},
+      {"", 0},
+      {nullptr, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), c.source_id), c.expected)
+        << (c.source_id ? c.source_id : "(null)");
+  EXPECT_EQ(util_conf_source_is_schedulable(nullptr, "s1"), 0);
+}
+
+TEST(SourceIsSchedulable, AcceptsObjectShapedCollections) {
+  json_ref configuration = parse(R"({"internal": {
+    "sourceSelections": {"a": {"id": "sel1", "source": {"id": "s1"}}},
+    "schedulableSourceSelections": {"x": {"sourceSelection": {"id": "sel1"}}}}})");
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s2"), 0);
+}
+
+// The rule above, checked against its definition on the sample installation:
+// a source is schedulable exactly when some schedulable selection's look-up
+// chain leads to it.
+TEST(SourceIsSchedulable, AgreesWithTheLookUpsOnTheSampleInstallation) {
+  setenv("VELMAR_IPC_DIR", VELMAR_TEST_DATA, 1);
+  json_ref configuration(ipc_files_get_configuration());
+  unsetenv("VELMAR_IPC_DIR");
+  ASSERT_NE(configuration, nullptr);
+  json_t* conf = configuration.get();
+  const json_t* schedulable =
+      json_object_get(json_object_get(conf, "internal"), "schedulableSourceSelections");
+  const json_t* sources = json_object_get(json_object_get(conf, "public"), "sources");
+  int schedulable_count = 0;
+  size_t i;
+  json_t* source;
+  json_array_foreach(sources, i, source) {
+    const char* id = id_of(source);
+    bool expected = false;
+    size_t j;
+    json_t* element;
+    json_array_foreach(schedulable, j, element) {
+      const json_t* selection = util_conf_find_resource(
+          conf, "sourceSelections", "id", id_of(json_object_get(element, "sourceSelection")));
+      const char* source_id = id_of(json_object_get(selection, "source"));
+      if (source_id != nullptr && id != nullptr && std::string(source_id) == id) expected = true;
+    }
+    EXPECT_EQ(util_conf_source_is_schedulable(conf, id), expected ? 1 : 0) << id;
+    schedulable_count += expected;
+  }
+  EXPECT_EQ(schedulable_count, 2);
+}
+
+}  // namespace
