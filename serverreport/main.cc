@@ -1,15 +1,5 @@
-// velmar-serverreport: one plain-text report of a Velmar installation.
-#include "document_sections.h"
-#include "output.h"
-#include "scheduled_sources_table.h"
-#include "sources_table.h"
+// velmar-serverreport: one plain-text report of a Velmar installation. It
+// takes no arguments and ignores any it is given.
+#include "report.h"
 
-int main() {
-  print_settings();
-  print_configuration();
-  print_runtime();
-  print_sources();
-  print_scheduled_sources();
-  print_data_store();
-  return finish_output();
-}
+int main() { return run_report(); }
