@@ -32,8 +32,8 @@ json_text as_json_text(const json_t* value);
 // size again before each; nothing for anything that is not an array.
 template <typename Visit>
 void array_walk(const json_t* array, Visit visit) {
-  size_t index;
-  json_t* element;
+  size_t index = 0;
+  json_t* element = nullptr;
   json_array_foreach(array, index, element) { visit(element); }
 }
 

@@ -18,12 +18,12 @@ void mask_member(json_t* object, const char* key, const char* replacement) {
 // elements of an array. Each child changes only below itself, so the
 // container being visited is never changed under its iteration.
 void mask_children(json_t* value, const char* const* rest, const char* replacement) {
-  const char* key;
-  json_t* child;
+  const char* key = nullptr;
+  json_t* child = nullptr;
   json_object_foreach(value, key, child) {
     if (json_is_object(child)) mask_json_path(child, rest, replacement);
   }
-  size_t index;
+  size_t index = 0;
   json_array_foreach(value, index, child) {
     if (json_is_object(child)) mask_json_path(child, rest, replacement);
   }

@@ -40,8 +40,8 @@ const mask_case mask_cases[] = {
      "public/externalSources/*/srtpKey", "****", R"({"public":[{"externalSources":{"a":{}}}]})"},
     {"string on the way", R"({"public":"x"})", "public/externalSources/*/srtpKey", "****",
      R"({"public":"x"})"},
-    {"empty object gains the member", R"({"Orvanthe":{"analytics":{}}})",
-     "Orvanthe/analytics/uid", "****", R"({"Orvanthe":{"analytics":{"uid":"****"}}})"},
+    {"empty object gains the member", R"({"Orvanthe":{"analytics":{}}})", "Orvanthe/analytics/uid",
+     "****", R"({"Orvanthe":{"analytics":{"uid":"****"}}})"},
     {"number where an object is needed", R"({"Orvanthe":{"analytics":7}})",
      "Orvanthe/analytics/uid", "****", R"({"Orvanthe":{"analytics":7}})"},
     {"a number, an array and an object become the string",
@@ -66,8 +66,7 @@ const mask_case mask_cases[] = {
     {"a path ending in the wildcard changes nothing", R"({"a":{"b":{"c":1}}})", "a/*", nullptr,
      R"({"a":{"b":{"c":1}}})"},
     {"the wildcard alone changes nothing", R"({"a":{"b":1}})", "*", "r", R"({"a":{"b":1}})"},
-    {"a replacement that is not UTF-8 leaves the member", R"({"k":1})", "k", "\xff",
-     R"({"k":1})"},
+    {"a replacement that is not UTF-8 leaves the member", R"({"k":1})", "k", "\xff", R"({"k":1})"},
 };
 
 std::string compact(const json_t* value) {

@@ -31,6 +31,8 @@ int finish_output() {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) note_write_error();
   if (first_write_error == 0) return 0;
-  std::fprintf(stderr, "velmar-serverreport: write error: %s\n", std::strerror(first_write_error));
+  // Nothing more can be done should this line fail as well.
+  (void)std::fprintf(stderr, "velmar-serverreport: write error: %s\n",
+                     std::strerror(first_write_error));
   return 1;
 }

@@ -28,8 +28,7 @@ std::vector<std::pair<size_t, size_t>> nested_walk_rows(const json_t* devices,
   return rows;
 }
 
-std::vector<std::pair<size_t, size_t>> indexed_rows(const json_t* devices,
-                                                    const json_t* sources) {
+std::vector<std::pair<size_t, size_t>> indexed_rows(const json_t* devices, const json_t* sources) {
   const sources_index index(sources);
   std::vector<std::pair<size_t, size_t>> rows;
   for (size_t d = 0; d < json_array_size(devices); ++d) {

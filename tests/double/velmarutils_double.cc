@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,13 @@ std::string document_path(const char* file_name) {
 __attribute__((format(printf, 1, 2))) void log_call(const char* format, ...) {
   const char* path = std::getenv("VELMAR_CALL_LOG");
   if (path == nullptr) return;
-  FILE* log = std::fopen(path, "a");
-  if (log == nullptr) return;
+  const std::unique_ptr<FILE, int (*)(FILE*)> log(std::fopen(path, "a"), std::fclose);
+  if (!log) return;
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(log, format, arguments);
+  (void)std::vfprintf(log.get(), format, arguments);
   va_end(arguments);
-  std::fputc('\n', log);
-  std::fclose(log);
+  (void)std::fputc('\n', log.get());
 }
 
 const char* shown(const char* text) { return text != nullptr ? text : "(null)"; }
@@ -57,6 +57,11 @@ std::string configuration_name(const json_t* configuration) {
 struct answers_holder {
   json_t* answers = nullptr;
   bool loaded = false;
+  answers_holder() = default;
+  answers_holder(const answers_holder&) = delete;
+  answers_holder& operator=(const answers_holder&) = delete;
+  answers_holder(answers_holder&&) = delete;
+  answers_holder& operator=(answers_holder&&) = delete;
   ~answers_holder() { json_decref(answers); }
 };
 
@@ -106,8 +111,8 @@ json_t* util_conf_find_resource(json_t* configuration, const char* collection, c
   log_call("util_conf_find_resource %s %s %s %s", configuration_name(configuration).c_str(),
            shown(collection), shown(key), shown(value));
   const json_t* entries = json_object_get(json_object_get(answers(), "resources"), collection);
-  size_t index;
-  json_t* entry;
+  size_t index = 0;
+  json_t* entry = nullptr;
   json_array_foreach(entries, index, entry) {
     if (same_key(json_array_get(entry, 0), value)) return json_array_get(entry, 1);
   }
@@ -117,8 +122,8 @@ json_t* util_conf_find_resource(json_t* configuration, const char* collection, c
 int util_conf_source_is_schedulable(json_t* configuration, const char* source_id) {
   log_call("util_conf_source_is_schedulable %s %s", configuration_name(configuration).c_str(),
            shown(source_id));
-  size_t index;
-  json_t* id;
+  size_t index = 0;
+  json_t* id = nullptr;
   json_array_foreach(json_object_get(answers(), "schedulable"), index, id) {
     if (same_key(id, source_id)) return 1;
   }

@@ -34,8 +34,9 @@ json_t* ipc_files_get_data_store(void) { return fetch(3); }
 
 int LLVMFuzzerInitialize(int*, char***) {
   // The report itself is not what is checked, and a terminal would slow the
-  // run down to nothing.
-  return std::freopen("/dev/null", "w", stdout) != nullptr ? 0 : 1;
+  // run down to nothing. freopen hands back stdout itself, which stays the C
+  // library's to close: there is no new owner to name.
+  return std::freopen("/dev/null", "w", stdout) != nullptr ? 0 : 1;  // NOLINT(*-owning-memory)
 }
 
 int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -29,14 +29,14 @@ json_t* find_collection(const json_t* configuration, const char* name) {
 template <typename Visit>
 json_t* first_element(json_t* collection, Visit visit) {
   if (json_is_array(collection)) {
-    size_t index;
-    json_t* element;
+    size_t index = 0;
+    json_t* element = nullptr;
     json_array_foreach(collection, index, element) {
       if (visit(element)) return element;
     }
   } else if (json_is_object(collection)) {
-    const char* name;
-    json_t* element;
+    const char* name = nullptr;
+    json_t* element = nullptr;
     json_object_foreach(collection, name, element) {
       if (visit(element)) return element;
     }
@@ -80,8 +80,8 @@ int util_conf_source_is_schedulable(json_t* configuration, const char* source_id
 
   const std::string_view wanted(source_id);
   std::unordered_set<std::string_view> seen;
-  const json_t* match =
-      first_element(find_collection(configuration, "sourceSelections"), [&](const json_t* selection) {
+  const json_t* match = first_element(
+      find_collection(configuration, "sourceSelections"), [&](const json_t* selection) {
         std::string_view id;
         if (!string_member(selection, "id", &id) || !selection_ids.contains(id)) return false;
         if (!seen.insert(id).second) return false;

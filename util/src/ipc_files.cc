@@ -30,6 +30,8 @@ class file_descriptor {
   explicit file_descriptor(int fd) : fd_(fd) {}
   file_descriptor(const file_descriptor&) = delete;
   file_descriptor& operator=(const file_descriptor&) = delete;
+  file_descriptor(file_descriptor&&) = delete;
+  file_descriptor& operator=(file_descriptor&&) = delete;
   ~file_descriptor() {
     if (fd_ >= 0) close(fd_);
   }
@@ -45,7 +47,7 @@ class file_descriptor {
 bool read_regular_file(const std::string& path, std::string* contents) {
   file_descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return false;
-  struct stat st;
+  struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   contents->clear();
   contents->reserve(static_cast<size_t>(st.st_size));

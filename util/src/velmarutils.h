@@ -23,21 +23,19 @@
 extern "C" {
 #endif
 
-VELMARUTILS_EXPORT json_t *ipc_files_get_settings(void);
-VELMARUTILS_EXPORT json_t *ipc_files_get_configuration(void);
-VELMARUTILS_EXPORT json_t *ipc_files_get_status(void);
-VELMARUTILS_EXPORT json_t *ipc_files_get_data_store(void);
+VELMARUTILS_EXPORT json_t* ipc_files_get_settings(void);
+VELMARUTILS_EXPORT json_t* ipc_files_get_configuration(void);
+VELMARUTILS_EXPORT json_t* ipc_files_get_status(void);
+VELMARUTILS_EXPORT json_t* ipc_files_get_data_store(void);
 
 // The object of the named collection ("sourceSelections", "sources",
 // "devices") whose member `key` is the string `value`, or null.
-VELMARUTILS_EXPORT json_t *util_conf_find_resource(json_t *configuration,
-                                                   const char *collection,
-                                                   const char *key,
-                                                   const char *value);
+VELMARUTILS_EXPORT json_t* util_conf_find_resource(json_t* configuration, const char* collection,
+                                                   const char* key, const char* value);
 
 // Non-zero when the audio scheduler may play the source with this "id".
-VELMARUTILS_EXPORT int util_conf_source_is_schedulable(json_t *configuration,
-                                                       const char *source_id);
+VELMARUTILS_EXPORT int util_conf_source_is_schedulable(json_t* configuration,
+                                                       const char* source_id);
 
 #ifdef __cplusplus
 }

@@ -63,10 +63,10 @@ TEST_F(ipc_dir_test, EachFetchReadsItsOwnFile) {
 TEST_F(ipc_dir_test, EveryFetchIsAnIndependentDocument) {
   write("configuration.json", R"({"internal": {"a": 1}})");
   json_ref first(ipc_files_get_configuration());
+  ASSERT_NE(first, nullptr);
   json_object_del(first.get(), "internal");
   json_ref second(ipc_files_get_configuration());
   ASSERT_NE(second, nullptr);
-  EXPECT_NE(first.get(), second.get());
   EXPECT_NE(json_object_get(second.get(), "internal"), nullptr);
 }
 
@@ -118,9 +118,7 @@ TEST(IpcFiles, MissingDirectoryGivesNoDocuments) {
   unsetenv("VELMAR_IPC_DIR");
 }
 
-const char* id_of(const json_t* object) {
-  return json_string_value(json_object_get(object, "id"));
-}
+const char* id_of(const json_t* object) { return json_string_value(json_object_get(object, "id")); }
 
 TEST(FindResource, FindsTheFirstMatchingObject) {
   json_ref configuration = parse(R"({
@@ -147,9 +145,9 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
       {"devices", "id", "d1", "d1", 1},
       {"devices", "id", "d2", nullptr, 0},  // letter case counts
       {"devices", "id", "D2", "D2", 0},
-      {"devices", "id", "3", nullptr, 0},  // a number is not a string
-      {"devices", "id", "a", nullptr, 0},  // the whole string, not up to a NUL
-      {"devices", "name", "x", "named", 0},  // any key, not only "id"
+      {"devices", "id", "3", nullptr, 0},              // a number is not a string
+      {"devices", "id", "a", nullptr, 0},              // the whole string, not up to a NUL
+      {"devices", "name", "x", "named", 0},            // any key, not only "id"
       {"devices", "id", "only-internal", nullptr, 0},  // public hides internal
       {"sources", "id", "s2", "s2", 0},                // object-shaped collection
       {"sources", "id", "s3", nullptr, 0},
@@ -162,9 +160,9 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
   };
   for (const auto& c : cases) {
     const json_t* found = util_conf_find_resource(conf, c.collection, c.key, c.value);
-    SCOPED_TRACE(testing::Message() << (c.collection ? c.collection : "(null)") << " "
-                                    << (c.key ? c.key : "(null)") << " "
-                                    << (c.value ? c.value : "(null)"));
+    SCOPED_TRACE(testing::Message()
+                 << (c.collection ? c.collection : "(null)") << " " << (c.key ? c.key : "(null)")
+                 << " " << (c.value ? c.value : "(null)"));
     if (c.found_id == nullptr) {
       EXPECT_EQ(found, nullptr);
       continue;
@@ -179,9 +177,9 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
 TEST(FindResource, ReturnsAnObjectBorrowedFromTheDocument) {
   json_ref configuration = parse(R"({"public": {"sources": [{"id": "s1"}]}})");
   json_t* found = util_conf_find_resource(configuration.get(), "sources", "id", "s1");
-  EXPECT_EQ(found, json_array_get(json_object_get(json_object_get(configuration.get(), "public"),
-                                                  "sources"),
-                                  0));
+  EXPECT_EQ(found,
+            json_array_get(
+                json_object_get(json_object_get(configuration.get(), "public"), "sources"), 0));
   EXPECT_EQ(found->refcount, 1u);
 }
 
@@ -232,14 +230,9 @@ TEST(SourceIsSchedulable, FollowsTheSelectionsToTheirSources) {
     const char* source_id;
     int expected;
   } cases[] = {
-      {"s1", 1},
-      {"s2", 1},
-      {"s3", 0},  // a second selection of the same id is never found
-      {"s4", 0},  // its schedulable selection names it without an object
-      {"s5", 0},
-      {"S1", 0},
-      {"", 0},
-      {nullptr, 0},
+      {"s1", 1}, {"s2", 1}, {"s3", 0},  // a second selection of the same id is never found
+      {"s4", 0},                        // its schedulable selection names it without an object
+      {"s5", 0}, {"S1", 0}, {"", 0},   {nullptr, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), c.source_id), c.expected)
@@ -268,13 +261,13 @@ TEST(SourceIsSchedulable, AgreesWithTheLookUpsOnTheSampleInstallation) {
       json_object_get(json_object_get(conf, "internal"), "schedulableSourceSelections");
   const json_t* sources = json_object_get(json_object_get(conf, "public"), "sources");
   int schedulable_count = 0;
-  size_t i;
-  json_t* source;
+  size_t i = 0;
+  json_t* source = nullptr;
   json_array_foreach(sources, i, source) {
     const char* id = id_of(source);
     bool expected = false;
-    size_t j;
-    json_t* element;
+    size_t j = 0;
+    json_t* element = nullptr;
     json_array_foreach(schedulable, j, element) {
       const json_t* selection = util_conf_find_resource(
           conf, "sourceSelections", "id", id_of(json_object_get(element, "sourceSelection")));
