@@ -10,9 +10,9 @@ namespace {
 // The bytes of a JSON string member, or nothing when the member is absent or
 // not a string.
 bool string_member(const json_t* object, const char* name, std::string_view* text) {
-  const json_t* member = json_object_get(object, name);
-  if (!json_is_string(member)) return false;
-  *text = std::string_view(json_string_value(member), json_string_length(member));
+  const json_t* value = json_object_get(object, name);
+  if (!json_is_string(value)) return false;
+  *text = std::string_view(json_string_value(value), json_string_length(value));
   return true;
 }
 
@@ -62,10 +62,22 @@ json_t* util_conf_find_resource(json_t* configuration, const char* collection, c
 // A source is schedulable when a schedulable source selection names a source
 // selection whose "source" is that source. Where several source selections
 // share an id, only the first counts, as util_conf_find_resource would find.
-// One pass over each collection, so a report that asks for every source stays
-// linear in the number of sources.
+// No nested scan: a report asks this for every source it lists, so the cost of
+// a call stays linear in the number of selections.
 int util_conf_source_is_schedulable(json_t* configuration, const char* source_id) {
   if (configuration == nullptr || source_id == nullptr) return 0;
+  const std::string_view wanted(source_id);
+  json_t* source_selections = find_collection(configuration, "sourceSelections");
+
+  // Most sources are in no source selection at all; one comparison per
+  // selection settles them without building anything.
+  const bool selected =
+      first_element(source_selections, [&](const json_t* selection) {
+        std::string_view source;
+        return string_member(json_object_get(selection, "source"), "id", &source) &&
+               source == wanted;
+      }) != nullptr;
+  if (!selected) return 0;
 
   std::unordered_set<std::string_view> selection_ids;
   first_element(
@@ -78,17 +90,14 @@ int util_conf_source_is_schedulable(json_t* configuration, const char* source_id
       });
   if (selection_ids.empty()) return 0;
 
-  const std::string_view wanted(source_id);
   std::unordered_set<std::string_view> seen;
-  const json_t* match = first_element(
-      find_collection(configuration, "sourceSelections"), [&](const json_t* selection) {
-        std::string_view id;
-        if (!string_member(selection, "id", &id) || !selection_ids.contains(id)) return false;
-        if (!seen.insert(id).second) return false;
-        std::string_view source;
-        return string_member(json_object_get(selection, "source"), "id", &source) &&
-               source == wanted;
-      });
+  const json_t* match = first_element(source_selections, [&](const json_t* selection) {
+    std::string_view id;
+    if (!string_member(selection, "id", &id) || !selection_ids.contains(id)) return false;
+    if (!seen.insert(id).second) return false;
+    std::string_view source;
+    return string_member(json_object_get(selection, "source"), "id", &source) && source == wanted;
+  });
   return match != nullptr ? 1 : 0;
 }
 

@@ -281,3 +281,28 @@ TEST(SourceIsSchedulable, AgreesWithTheLookUpsOnTheSampleInstallation) {
 }
 
 }  // namespace
+
+// The report asks once per row over one document, but nothing stops a caller
+// from changing the document, or releasing it and fetching another, between
+// two questions: every answer must come from the document as it is then.
+TEST(SourceIsSchedulable, AnswersFromTheDocumentAsItIsNow) {
+  const char* text = R"({"internal": {
+    "sourceSelections": [{"id": "sel1", "source": {"id": "s1"}}],
+    "schedulableSourceSelections": [{"sourceSelection": {"id": "sel1"}}]}})";
+  json_ref configuration = parse(text);
+  ASSERT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
+
+  json_t* selection = json_array_get(
+      json_object_get(json_object_get(configuration.get(), "internal"), "sourceSelections"), 0);
+  json_object_set_new(json_object_get(selection, "source"), "id", json_string("s2"));
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 0);
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s2"), 1);
+  EXPECT_EQ(util_conf_find_resource(configuration.get(), "sourceSelections", "id", "sel1"),
+            selection);
+
+  configuration =
+      parse(R"({"internal": {"sourceSelections": [], "schedulableSourceSelections": []}})");
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s2"), 0);
+  configuration = parse(text);
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
+}

@@ -1,0 +1,86 @@
+"""Checks that the programs timed side by side do the work they stand for.
+
+A floor that skipped a mask, a peer that printed other documents or a report
+that did not load the stand-in library would each make a ratio meaningless,
+so every size is checked before it is timed.
+"""
+
+import json
+import os
+import subprocess
+
+from timing import BenchError
+
+TABLE_TITLES = (b"Velmar Sources", b"Velmar ZENTRAS and line-in sources used in audio-scheduler")
+DOCUMENT_TITLES = (b"Velmar Settings", b"Velmar Configuration", b"Velmar Runtime", b"Data store")
+
+
+def header_line(title):
+    return b"\n----- " + title + b" -----\n\n"
+
+
+def without_tables(report):
+    """The report less its two table sections: what the floor must print."""
+    start = report.find(header_line(TABLE_TITLES[0]))
+    end = report.find(header_line(DOCUMENT_TITLES[3]))
+    if start < 0 or end < start:
+        raise BenchError("the report lacks its sources table or its data store section")
+    return report[:start] + report[end:]
+
+
+def check_floor(report, floor):
+    if without_tables(report) != floor:
+        raise BenchError("the floor's output is not the report's less its two tables")
+
+
+def documents_of(floor):
+    """The four documents the floor printed, parsed, in order."""
+    documents = []
+    rest = floor
+    for title in DOCUMENT_TITLES:
+        header = header_line(title)
+        if not rest.startswith(header):
+            raise BenchError("the floor's output lacks the section %r" % title.decode())
+        rest = rest[len(header):]
+        end = len(rest)
+        for following in DOCUMENT_TITLES:
+            at = rest.find(b"\n" + header_line(following))
+            if 0 <= at < end:
+                end = at
+        documents.append(json.loads(rest[:end]))
+        rest = rest[end + 1:]
+    return documents
+
+
+def parse_sequence(text):
+    decoder = json.JSONDecoder()
+    values, at = [], 0
+    text = text.decode("utf-8")
+    while True:
+        while at < len(text) and text[at].isspace():
+            at += 1
+        if at == len(text):
+            return values
+        value, at = decoder.raw_decode(text, at)
+        values.append(value)
+
+
+def check_peer(floor, peer):
+    # Compared as values: the peer writes numbers in its own way.
+    if parse_sequence(peer) != documents_of(floor):
+        raise BenchError("the jq peer does not print the four masked documents of the floor")
+
+
+def check_library(report_argv, env, library_dir):
+    """The report must load its libvelmarutils.so.0 from `library_dir`."""
+    traced = subprocess.run(report_argv, env=dict(env, LD_TRACE_LOADED_OBJECTS="1"),
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    wanted = os.path.realpath(os.path.join(library_dir, "libvelmarutils.so.0"))
+    for line in traced.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.split()
+        if parts and parts[0] == "libvelmarutils.so.0":
+            found = parts[2] if len(parts) > 2 else "(not found)"
+            if os.path.realpath(found) == wanted:
+                return
+            raise BenchError("the report loads %s, not %s" % (found, wanted))
+    raise BenchError("the report does not load libvelmarutils.so.0")

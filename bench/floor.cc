@@ -1,0 +1,84 @@
+// bench_floor: the document work velmar-serverreport cannot do without, and
+// nothing else. Every fetch of the report is a parse here, the four printed
+// documents are masked and written as the report writes them, and the two
+// tables are left out: what the report takes beyond this is the cost of its
+// tables, its look-ups and its own layers.
+//
+// Reads the documents in $VELMAR_IPC_DIR, as the report does. Its output is
+// the report's less the sections "Velmar Sources" and the scheduled sources.
+#include <jansson.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "floor_documents.h"
+
+namespace {
+
+void print_header(const char* title) { std::printf("\n----- %s -----\n\n", title); }
+
+void print_document(json_owner document) {
+  const json_text_owner text(json_dumps(document.get(), JSON_INDENT(2)));
+  std::printf("%s\n", text ? text.get() : "(null)");
+}
+
+void hide_member(json_t* object, const char* name) {
+  if (json_is_object(object)) json_object_set_new(object, name, json_string("****"));
+}
+
+// The report's masks, spelled out with the same jansson calls rather than
+// walked from paths: the walk is the report's cost, not the floor's.
+void mask_configuration(json_t* configuration) {
+  json_object_del(configuration, "internal");
+  json_t* external = json_object_get(json_object_get(configuration, "public"), "externalSources");
+  for (void* it = json_object_iter(external); it != nullptr;
+       it = json_object_iter_next(external, it))
+    hide_member(json_object_iter_value(it), "srtpKey");
+  for (size_t i = 0; i < json_array_size(external); ++i)
+    hide_member(json_array_get(external, i), "srtpKey");
+}
+
+void mask_data_store(json_t* data_store) {
+  json_t* orvanthe = json_object_get(data_store, "Orvanthe");
+  json_object_del(orvanthe, "contacts");
+  hide_member(json_object_get(orvanthe, "analytics"), "uid");
+}
+
+}  // namespace
+
+int main() {
+  const char* dir = std::getenv("VELMAR_IPC_DIR");
+  if (dir == nullptr || *dir == '\0') {
+    (void)std::fprintf(stderr, "bench_floor: VELMAR_IPC_DIR names no directory\n");
+    return 2;
+  }
+
+  print_header("Velmar Settings");
+  json_owner settings = read_document(dir, "settings.json");
+  json_object_del(settings.get(), "mqttPsk");
+  print_document(std::move(settings));
+
+  print_header("Velmar Configuration");
+  json_owner configuration = read_document(dir, "configuration.json");
+  mask_configuration(configuration.get());
+  print_document(std::move(configuration));
+
+  print_header("Velmar Runtime");
+  print_document(read_document(dir, "status.json"));
+
+  // The two tables fetch the configuration once each; the parse stays, one
+  // configuration at a time, the tables go.
+  for (int table = 0; table < 2; ++table) read_document(dir, "configuration.json");
+
+  print_header("Data store");
+  json_owner data_store = read_document(dir, "data-store.json");
+  mask_data_store(data_store.get());
+  print_document(std::move(data_store));
+
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    (void)std::fprintf(stderr, "bench_floor: write error\n");
+    return 1;
+  }
+  return 0;
+}

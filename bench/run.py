@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Times velmar-serverreport against the floor, the stand-in library and jq.
+
+Usage: run.py BUILD_DIR [--size D:S:SEL:MB]... [--rounds N] [--keep DIR]
+              [--source-selections N] [--seed N]
+
+BUILD_DIR is the project's CMake build directory (Release). For every size an
+installation is generated, the four programs are checked for doing the work
+they stand for, and then timed in interleaved rounds with stdout to /dev/null.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import checks
+import summary
+from timing import BenchError, Program, interleave
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIZES = ["2500:25000:100:5", "5000:50000:100:10"]
+
+
+def parse_size(text):
+    try:
+        devices, sources, selections, mb = text.split(":")
+        size = (int(devices), int(sources), int(selections), float(mb))
+    except ValueError:
+        raise argparse.ArgumentTypeError("not DEVICES:SOURCES:SELECTIONS:MB: %r" % text)
+    if min(size) < 0:
+        raise argparse.ArgumentTypeError("negative: %r" % text)
+    return size
+
+
+def generate(size, root, seed, source_selections):
+    devices, sources, selections, mb = size
+    out = os.path.join(root, "d%d-s%d-sel%d-mb%g-seed%d" % (devices, sources, selections, mb, seed))
+    argv = [sys.executable, os.path.join(HERE, "generate_installation.py"), out,
+            "--devices", str(devices), "--sources", str(sources), "--selections", str(selections),
+            "--data-store-mb", repr(mb), "--seed", str(seed), "--quiet"]
+    if source_selections is not None:
+        out += "-ss%d" % source_selections
+        argv[2] = out
+        argv += ["--source-selections", str(source_selections)]
+    # A kept installation is reused only when made by the same command.
+    stamp = os.path.join(out, "generated-by")
+    script = os.path.join(HERE, "generate_installation.py")
+    made_by = " ".join(argv[1:]) + "\n%d\n" % os.stat(script).st_mtime_ns
+    try:
+        with open(stamp) as f:
+            if f.read() == made_by:
+                return out
+    except OSError:
+        pass
+    started = time.perf_counter()
+    subprocess.run(argv, check=True)
+    with open(stamp, "w") as f:
+        f.write(made_by)
+    print("generated in %.1f s" % (time.perf_counter() - started))
+    return out
+
+
+def programs_for(build, installation):
+    report = os.path.join(build, "serverreport", "velmar-serverreport")
+    stand_in_dir = os.path.join(build, "bench", "free-lookups")
+    env = dict(os.environ, VELMAR_IPC_DIR=installation)
+    env.pop("LD_LIBRARY_PATH", None)
+    stand_in_env = dict(env, LD_LIBRARY_PATH=stand_in_dir)
+    launcher = os.path.join(build, "bench", "bench_measure")
+    return ([Program("report", launcher, [report], env),
+             Program("report(stand-in)", launcher, [report], stand_in_env),
+             Program("floor", launcher, [os.path.join(build, "bench", "bench_floor")], env),
+             Program("jq", launcher, ["/bin/sh", os.path.join(HERE, "jq_peer.sh"), installation],
+                     env)],
+            stand_in_dir)
+
+
+def check(programs, stand_in_dir, build, scratch):
+    report, stand_in, floor, peer = programs
+    checks.check_library(report.argv, report.env, os.path.join(build, "util", "src"))
+    checks.check_library(stand_in.argv, stand_in.env, stand_in_dir)
+    path = os.path.join(scratch, "stdout")
+    floor_out = floor.output(path)
+    checks.check_floor(report.output(path), floor_out)
+    checks.check_floor(stand_in.output(path), floor_out)
+    checks.check_peer(floor_out, peer.output(path))
+    os.unlink(path)
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", help="the project's CMake build directory")
+    parser.add_argument("--size", action="append", type=parse_size, metavar="D:S:SEL:MB",
+                        help="devices:sources:schedulable selections:data store MB, repeatable "
+                             "(default %s)" % " and ".join(SIZES))
+    parser.add_argument("--rounds", type=int, default=11, help="timed rounds per size (default 11)")
+    parser.add_argument("--keep", metavar="DIR", help="generate into DIR and reuse it next time")
+    parser.add_argument("--source-selections", type=int, metavar="N",
+                        help="source selections in every installation (default: the "
+                             "generator's, three per schedulable selection)")
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args(argv)
+    sizes = args.size or [parse_size(s) for s in SIZES]
+    if args.rounds < 1:
+        parser.error("--rounds must be at least 1")
+    if not shutil.which("jq"):
+        parser.error("jq is not on PATH")
+    build = os.path.abspath(args.build)
+
+    jq_version = subprocess.run(["jq", "--version"], capture_output=True, text=True).stdout.strip()
+    print(summary.machine_line(jq_version))
+    print("%d interleaved rounds per size; wall-clock times, stdout to /dev/null" % args.rounds)
+
+    temporary = None if args.keep else tempfile.TemporaryDirectory(prefix="velmar-bench-")
+    root = args.keep or temporary.name
+    os.makedirs(root, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="velmar-bench-out-")
+    results = []
+    try:
+        for size in sizes:
+            print("\n== %d devices, %d sources, %d schedulable selections, %g MB data store"
+                  % size)
+            installation = generate(size, root, args.seed, args.source_selections)
+            programs, stand_in_dir = programs_for(build, installation)
+            check(programs, stand_in_dir, build, scratch)
+            interleave(programs, args.rounds)
+            summary.print_size(*([programs] + programs))
+            results.append((size, {p.name: p for p in programs}))
+        if len(results) > 1:
+            print("\n== growth of the median time from one size to the next")
+            summary.print_growth(results)
+            summary.print_peer_at_largest(results[-1][1])
+    except BenchError as error:
+        print("FAILED: %s" % error, file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+        if temporary:
+            temporary.cleanup()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,83 @@
+"""What the benchmark prints: the costs of every size, their ratios, and how
+they stand against the goals."""
+
+import os
+import platform
+
+REPORT_TO_FLOOR = 1.20
+STAND_IN_TO_FLOOR = 1.10
+DOUBLING_GROWTH = 2.2
+RSS_TO_FLOOR = 1.10
+REPORT_TO_JQ_AT_LARGEST = 1.00
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name") or line.startswith("Model"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+def machine_line(jq_version):
+    return "machine: %s, nproc %d, load %s; %s, python %s" % (
+        cpu_model(), len(os.sched_getaffinity(0)),
+        " ".join("%.2f" % x for x in os.getloadavg()), jq_version, platform.python_version())
+
+
+def print_table(header, rows):
+    widths = [max(len(str(row[i])) for row in [header] + rows) for i in range(len(header))]
+
+    def line(row):
+        cells = [str(row[0]).ljust(widths[0])]
+        cells += [str(cell).rjust(width) for cell, width in zip(row[1:], widths[1:])]
+        return "  ".join(cells).rstrip()
+
+    print(line(header))
+    print("  ".join("-" * w for w in widths))
+    for row in rows:
+        print(line(row))
+
+
+def verdict(value, limit):
+    return "%.2f  (goal <= %.2f: %s)" % (value, limit, "met" if value <= limit else "MISSED")
+
+
+def print_size(programs, report, stand_in, floor, peer):
+    print_table(["program", "median s", "min s", "max s", "median cpu s", "peak RSS MiB"],
+                [[p.name, "%.3f" % p.median_wall(), "%.3f" % min(p.walls), "%.3f" % max(p.walls),
+                  "%.3f" % p.median_cpu(), "%.1f" % (p.peak_rss_kib() / 1024)] for p in programs])
+    print()
+    print("report/floor              " + verdict(report.median_wall() / floor.median_wall(),
+                                                 REPORT_TO_FLOOR))
+    print("report(stand-in)/floor    " + verdict(stand_in.median_wall() / floor.median_wall(),
+                                                 STAND_IN_TO_FLOOR))
+    print("report/jq                 %.2f" % (report.median_wall() / peer.median_wall()))
+    print("peak RSS report/floor     " + verdict(report.peak_rss_kib() / floor.peak_rss_kib(),
+                                                 RSS_TO_FLOOR))
+
+
+def is_doubling(smaller, larger):
+    d0, s0, _, mb0 = smaller
+    d1, s1, _, mb1 = larger
+    return (d1, s1, mb1) == (2 * d0, 2 * s0, 2 * mb0)
+
+
+def print_growth(results):
+    """results: (size, programs by name) for every size, in order."""
+    rows = []
+    for (size0, before), (size1, after) in zip(results, results[1:]):
+        growth = after["report"].median_wall() / before["report"].median_wall()
+        rows.append(["%d -> %d sources" % (size0[1], size1[1])]
+                    + ["%.2f" % (after[name].median_wall() / before[name].median_wall())
+                       for name in ("report", "report(stand-in)", "floor", "jq")]
+                    + [verdict(growth, DOUBLING_GROWTH) if is_doubling(size0, size1) else "-"])
+    print_table(["step", "report", "stand-in", "floor", "jq", "report growth"], rows)
+
+
+def print_peer_at_largest(largest):
+    ratio = largest["report"].median_wall() / largest["jq"].median_wall()
+    print("report/jq at the largest size " + verdict(ratio, REPORT_TO_JQ_AT_LARGEST))
