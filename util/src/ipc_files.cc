@@ -41,9 +41,11 @@ class file_descriptor {
   int fd_;
 };
 
-// Reads the whole file into memory before parsing, so a writer that replaces
-// the file mid-run gives us one consistent snapshot or nothing. Anything but a
-// regular file (a directory, a FIFO that would block) counts as missing.
+// Reads the whole file through one descriptor before parsing, so a writer that
+// replaces the file by rename gives us the old or the new document, never a
+// mix. One that rewrites it in place can leave us a torn text, which is then
+// most likely no JSON and counts as missing. Anything but a regular file (a directory, a
+// FIFO that would block) counts as missing.
 bool read_regular_file(const std::string& path, std::string* contents) {
   file_descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return false;

@@ -1,0 +1,383 @@
+#!/usr/bin/env python3
+"""Hostile installations too big, too deep or too lively to keep as fixtures.
+
+Each case writes its documents into a scratch directory, runs the report on
+them through our library and requires exit status 0, an empty standard error
+and the exact report: deep_nesting and big_document work it out on their own,
+from templates rather than from any JSON library; rewritten_while_running
+takes it section by section from the expected reports of its two versions.
+
+usage: generated_cases.py CASE BINARY [ARGS...]
+  deep_nesting BINARY
+  big_document BINARY [MINIMUM_BYTES]
+  rewritten_while_running BINARY VERSION_A_DIR VERSION_B_DIR [RUNS]
+
+$REPORT_EMULATOR, when set, is the command that runs the binary (a cross
+build under qemu).
+"""
+
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SETTINGS_HEADER = "\n----- Velmar Settings -----\n\n"
+CONFIGURATION_HEADER = "\n----- Velmar Configuration -----\n\n"
+RUNTIME_HEADER = "\n----- Velmar Runtime -----\n\n"
+SOURCES_HEADER = "\n----- Velmar Sources -----\n\n"
+SCHEDULED_HEADER = "\n----- Velmar ZENTRAS and line-in sources used in audio-scheduler -----\n\n"
+DATA_STORE_HEADER = "\n----- Data store -----\n\n"
+SECTION_HEADERS = [SETTINGS_HEADER, CONFIGURATION_HEADER, RUNTIME_HEADER, SOURCES_HEADER,
+                   SCHEDULED_HEADER, DATA_STORE_HEADER]
+# What the report is when settings and configuration cannot be had.
+BOTH_HEADERS_ALONE = SETTINGS_HEADER + CONFIGURATION_HEADER
+
+
+def report_command(binary):
+    return shlex.split(os.environ.get("REPORT_EMULATOR", "")) + [binary]
+
+
+def run_report(binary, documents, stdout):
+    """Runs the report once; returns (exit status, standard error)."""
+    environment = dict(os.environ, VELMAR_IPC_DIR=documents)
+    result = subprocess.run(report_command(binary), env=environment, stdin=subprocess.DEVNULL,
+                            stdout=stdout, stderr=subprocess.PIPE, check=False)
+    return result.returncode, result.stderr
+
+
+def failures_of_run(status, stderr):
+    failures = []
+    if status != 0:
+        failures.append(f"exit status {status}, expected 0")
+    if stderr:
+        failures.append("standard error is not empty: " + stderr[:2000].decode(errors="replace"))
+    return failures
+
+
+def first_difference(expected, actual):
+    """Offset of the first byte where two byte strings differ."""
+    for offset, (a, b) in enumerate(zip(expected, actual)):
+        if a != b:
+            return offset
+    return min(len(expected), len(actual))
+
+
+def context(data, offset):
+    return repr(data[max(0, offset - 80):offset + 80])
+
+
+def check_exact(binary, documents, expected):
+    """Runs the report and compares everything with the expected text."""
+    with tempfile.TemporaryFile() as out:
+        status, stderr = run_report(binary, documents, out)
+        out.seek(0)
+        actual = out.read()
+    failures = failures_of_run(status, stderr)
+    expected = expected.encode()
+    if actual != expected:
+        offset = first_difference(expected, actual)
+        failures.append(f"standard output differs at byte {offset} "
+                        f"(expected {len(expected)} bytes, got {len(actual)}):\n"
+                        f"  expected {context(expected, offset)}\n"
+                        f"  actual   {context(actual, offset)}")
+    return failures
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data.encode() if isinstance(data, str) else data)
+
+
+# ---------------------------------------------------------------------------
+# deep_nesting: 100,000 levels in three documents are beyond what the parser
+# takes, so those documents cannot be had, and nothing may overflow the stack.
+# A runtime status 1,000 levels deep is well within reach and prints whole.
+
+def nested_objects_pretty(depth):
+    """The report's rendering of '{"n": ' * (depth - 1) + '{"leaf": "deep"}' + '}' * (depth - 1)."""
+    lines = ["{"]
+    for level in range(1, depth):
+        lines.append("  " * level + '"n": {')
+    lines.append("  " * depth + '"leaf": "deep"')
+    for level in range(depth - 1, -1, -1):
+        lines.append("  " * level + "}")
+    return "\n".join(lines) + "\n"
+
+
+def deep_nesting(binary):
+    levels = 100_000
+    printable_depth = 1_000
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), "[" * levels + "]" * levels)
+        write(os.path.join(documents, "configuration.json"),
+              '{"internal": ' * levels + "null" + "}" * levels)
+        write(os.path.join(documents, "data-store.json"),
+              '{"Orvanthe": [' * (levels // 2) + "1" + "]}" * (levels // 2))
+        write(os.path.join(documents, "status.json"),
+              '{"n": ' * (printable_depth - 1) + '{"leaf": "deep"}' + "}" * (printable_depth - 1))
+        expected = BOTH_HEADERS_ALONE + RUNTIME_HEADER + nested_objects_pretty(printable_depth)
+        return check_exact(binary, documents, expected)
+
+
+# ---------------------------------------------------------------------------
+# big_document: a data store of 100 MB or more prints whole, masked, byte
+# for byte. Its records carry escapes that the report writes back differently
+# ("\u00e9" comes out as the raw letter), so a copy of the input would not pass.
+
+PADDING = "x" * 420
+
+
+def record_input(n):
+    return (f'{{"n": {n}, "name": "record {n}", '
+            f'"text": "caf\\u00e9 \\"q\\" \\\\ tab\\t \\/ {PADDING}", "ok": true}}')
+
+
+def record_pretty(n):
+    return ("    {\n"
+            f'      "n": {n},\n'
+            f'      "name": "record {n}",\n'
+            f'      "text": "caf\u00e9 \\"q\\" \\\\ tab\\t / {PADDING}",\n'
+            '      "ok": true\n'
+            "    }")
+
+
+BIG_HEAD_INPUT = ('{"Orvanthe": {"contacts": [{"name": "big-contact-secret"}], '
+                  '"analytics": {"uid": "big-uid-secret", "enabled": true}}, "records": [')
+BIG_HEAD_PRETTY = ('{\n  "Orvanthe": {\n    "analytics": {\n      "uid": "****",\n'
+                   '      "enabled": true\n    }\n  },\n  "records": [\n')
+
+
+def write_big_data_store(path, records):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(BIG_HEAD_INPUT)
+        f.write(", ".join(record_input(n) for n in range(records)))
+        f.write("]}\n")
+    return os.path.getsize(path)
+
+
+def big_expected_chunks(records):
+    yield (BOTH_HEADERS_ALONE + DATA_STORE_HEADER + BIG_HEAD_PRETTY).encode()
+    batch = 1000
+    for start in range(0, records, batch):
+        separator = ",\n" if start else ""
+        chunk = ",\n".join(record_pretty(n) for n in range(start, min(start + batch, records)))
+        yield (separator + chunk).encode()
+    yield "\n  ]\n}\n".encode()
+
+
+def compare_stream(actual_file, expected_chunks):
+    """Compares a file with a stream of chunks without holding either whole."""
+    offset = 0
+    for chunk in expected_chunks:
+        actual = actual_file.read(len(chunk))
+        if actual != chunk:
+            at = offset + first_difference(chunk, actual)
+            return [f"standard output differs at byte {at}:\n"
+                    f"  expected {context(chunk, at - offset)}\n"
+                    f"  actual   {context(actual, at - offset)}"]
+        offset += len(chunk)
+    rest = actual_file.read(200)
+    if rest:
+        return [f"standard output goes on after the expected {offset} bytes: {rest!r}"]
+    return []
+
+
+def big_document(binary, minimum_size):
+    # Record 0 is the shortest, with its separator ", ".
+    records = -(-minimum_size // (len(record_input(0)) + 2))
+    with tempfile.TemporaryDirectory() as documents:
+        size = write_big_data_store(os.path.join(documents, "data-store.json"), records)
+        if size < minimum_size:
+            return [f"the generated data store holds only {size} bytes"]
+        with tempfile.TemporaryFile(dir=documents) as out:
+            status, stderr = run_report(binary, documents, out)
+            out.seek(0)
+            return (failures_of_run(status, stderr) +
+                    compare_stream(out, big_expected_chunks(records)))
+
+
+# ---------------------------------------------------------------------------
+# rewritten_while_running: while the report runs again and again, writers
+# flip every document between the two versions of the case's version_a and
+# version_b directories, whose reports are their expected.out files.
+#
+# configuration.json and status.json are replaced by rename(2): every fetch
+# opens one whole version, so each of the three configuration sections and
+# the runtime section shows version A or version B, never nothing. As the
+# configuration is fetched once per section, the three may disagree.
+#
+# settings.json and data-store.json are truncated and rewritten in place. A
+# fetch may then find the file empty or meet a shorter or longer version
+# between its reads. Each version fits in one page and goes out in one
+# write(2), so what a fetch reads is one version, nothing, or one version
+# followed by the tail of the other or by zero bytes, which is no JSON at all.
+# Each of the two sections therefore shows version A, version B, or the
+# section of a missing document: the header alone for settings, nothing for
+# the data store.
+
+PAGE = 4096
+
+
+def split_sections(report):
+    """The six sections of a report in which every section is present."""
+    positions = []
+    for header in SECTION_HEADERS:
+        position = report.find(header, positions[-1] if positions else 0)
+        if position < 0:
+            raise ValueError(f"no section {header.strip()!r} in the version's report")
+        positions.append(position)
+    positions.append(len(report))
+    return [report[positions[i]:positions[i + 1]] for i in range(6)]
+
+
+def accepted_sections(version_a, version_b):
+    """For each section, the texts it may show, with the name of each."""
+    a = split_sections(version_a)
+    b = split_sections(version_b)
+    missing = {0: SETTINGS_HEADER, 5: ""}
+    accepted = []
+    for i in range(6):
+        if a[i] == b[i]:
+            raise ValueError(f"section {i + 1} is the same in both versions: no flip would show")
+        choices = [("A", a[i]), ("B", b[i])]
+        if i in missing:
+            choices.append(("missing", missing[i]))
+        accepted.append(choices)
+    return accepted
+
+
+def explain(report, accepted):
+    """The version each section shows; or, where the report is none of the
+    accepted combinations, a text that says where it leaves them all."""
+    furthest = [-1, 0, []]  # section, position, names of the sections before
+
+    def match(position, section, names):
+        if section > furthest[0] or (section == furthest[0] and position > furthest[1]):
+            furthest[:] = [section, position, names]
+        if section == len(accepted):
+            return names if position == len(report) else None
+        for name, text in accepted[section]:
+            if report.startswith(text, position):
+                found = match(position + len(text), section + 1, names + [name])
+                if found is not None:
+                    return found
+        return None
+
+    shown = match(0, 0, [])
+    if shown is not None:
+        return shown, None
+    section, position, names = furthest
+    what = (f"section {section + 1} is none of " +
+            ", ".join(name for name, _ in accepted[section]) if section < len(accepted)
+            else "the report goes on after its last section")
+    return None, (f"sections so far {' '.join(names) or '(none)'}; at byte {position} {what}:\n" +
+                  report[position:position + 1500])
+
+
+class Flipper(threading.Thread):
+    """Writes one document, alternating between its two versions, until told
+    to stop."""
+
+    def __init__(self, path, versions, in_place):
+        super().__init__(daemon=True)
+        self.path = path
+        self.versions = versions
+        self.in_place = in_place
+        self.stop = threading.Event()
+        self.writes = 0
+
+    def run(self):
+        while not self.stop.is_set():
+            data = self.versions[self.writes % 2]
+            if self.in_place:
+                fd = os.open(self.path, os.O_WRONLY | os.O_TRUNC)
+                try:
+                    os.write(fd, data)
+                finally:
+                    os.close(fd)
+            else:
+                temporary = self.path + ".new"
+                with open(temporary, "wb") as f:
+                    f.write(data)
+                os.replace(temporary, self.path)
+            self.writes += 1
+            # A breath between writes, so that whole versions are found too
+            # and the writers leave the processor to the report.
+            time.sleep(0.0005)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def rewritten_while_running(binary, version_a_dir, version_b_dir, runs):
+    accepted = accepted_sections(read_bytes(os.path.join(version_a_dir, "expected.out")).decode(),
+                                 read_bytes(os.path.join(version_b_dir, "expected.out")).decode())
+    failures = []
+    seen = {}
+    with tempfile.TemporaryDirectory() as documents:
+        flippers = []
+        for name, in_place in [("settings.json", True), ("configuration.json", False),
+                               ("status.json", False), ("data-store.json", True)]:
+            versions = [read_bytes(os.path.join(d, name)) for d in (version_a_dir, version_b_dir)]
+            if in_place and max(map(len, versions)) > PAGE:
+                return [f"{name}: a version rewritten in place must fit in {PAGE} bytes"]
+            path = os.path.join(documents, name)
+            write(path, versions[0])
+            flippers.append(Flipper(path, versions, in_place))
+        for flipper in flippers:
+            flipper.start()
+        try:
+            for run in range(runs):
+                with tempfile.TemporaryFile() as out:
+                    status, stderr = run_report(binary, documents, out)
+                    out.seek(0)
+                    report = out.read().decode(errors="replace")
+                problems = failures_of_run(status, stderr)
+                shown, mismatch = explain(report, accepted)
+                if shown is None:
+                    problems.append("the report is no combination of the accepted sections: " +
+                                    mismatch)
+                else:
+                    seen[" ".join(shown)] = seen.get(" ".join(shown), 0) + 1
+                failures += [f"run {run + 1}: {problem}" for problem in problems]
+                if len(failures) >= 5:
+                    break
+        finally:
+            for flipper in flippers:
+                flipper.stop.set()
+            for flipper in flippers:
+                flipper.join()
+    if not failures:
+        # Which combinations came up depends on timing; they are shown, not
+        # required.
+        print(f"{runs} runs; writes per document: {[f.writes for f in flippers]}")
+        print("sections shown (settings configuration runtime sources scheduled data-store):")
+        for combination, count in sorted(seen.items(), key=lambda item: -item[1]):
+            print(f"  {count:4d}  {combination}")
+    return failures
+
+
+def main(argv):
+    cases = {
+        "deep_nesting": lambda args: deep_nesting(args[0]),
+        "big_document": lambda args: big_document(
+            args[0], int(args[1]) if len(args) > 1 else 100_000_000),
+        "rewritten_while_running": lambda args: rewritten_while_running(
+            args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 200),
+    }
+    if len(argv) < 3 or argv[1] not in cases:
+        print(__doc__, file=sys.stderr)
+        return 2
+    failures = cases[argv[1]](argv[2:])
+    for failure in failures:
+        print(f"{argv[1]}: {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
