@@ -44,8 +44,8 @@ class file_descriptor {
 // Reads the whole file through one descriptor before parsing, so a writer that
 // replaces the file by rename gives us the old or the new document, never a
 // mix. One that rewrites it in place can leave us a torn text, which is then
-// most likely no JSON and counts as missing. Anything but a regular file (a directory, a
-// FIFO that would block) counts as missing.
+// most likely no JSON and counts as missing. Anything but a regular file (a
+// directory, a FIFO that would block) counts as missing.
 bool read_regular_file(const std::string& path, std::string* contents) {
   file_descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return false;
