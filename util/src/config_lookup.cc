@@ -1,5 +1,6 @@
 // Look-ups in the configuration. None of them keeps anything between calls:
 // the caller may change or release its document at any time.
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -7,10 +8,27 @@
 
 namespace {
 
+// The member `name` of `object`, as json_object_get finds it. The look-ups
+// read one member of every element of a collection, and an element mostly
+// holds it first ("id"): comparing the first key spares hashing the name and,
+// on a collection larger than the caches, a memory access per element.
+json_t* member(const json_t* object, const char* name) {
+  // The iterator functions take a non-const object but do not change it.
+  auto* members = const_cast<json_t*>(object);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  void* first = json_object_iter(members);      // null for an empty object or no object
+  if (first == nullptr) return nullptr;
+  // A key holds a NUL only where the document was decoded with JSON_ALLOW_NUL;
+  // its length tells such a key apart.
+  if (std::strcmp(json_object_iter_key(first), name) == 0 &&
+      json_object_iter_key_len(first) == std::strlen(name))
+    return json_object_iter_value(first);
+  return json_object_get(members, name);
+}
+
 // The bytes of a JSON string member, or nothing when the member is absent or
 // not a string.
 bool string_member(const json_t* object, const char* name, std::string_view* text) {
-  const json_t* value = json_object_get(object, name);
+  const json_t* value = member(object, name);
   if (!json_is_string(value)) return false;
   *text = std::string_view(json_string_value(value), json_string_length(value));
   return true;
@@ -24,14 +42,20 @@ json_t* find_collection(const json_t* configuration, const char* name) {
   return collection;
 }
 
+constexpr size_t kPrefetchDistance = 8;
+
 // Calls visit(element) for each element of an array-shaped collection, or each
 // member value of an object-shaped one, in order, until visit returns true.
 template <typename Visit>
 json_t* first_element(json_t* collection, Visit visit) {
   if (json_is_array(collection)) {
-    size_t index = 0;
-    json_t* element = nullptr;
-    json_array_foreach(collection, index, element) {
+    const size_t size = json_array_size(collection);
+    for (size_t index = 0; index < size; ++index) {
+      // Elements lie apart in memory; fetching a few ahead lets the reads of
+      // a large collection overlap instead of waiting on each in turn.
+      if (index + kPrefetchDistance < size)
+        __builtin_prefetch(json_array_get(collection, index + kPrefetchDistance));
+      json_t* element = json_array_get(collection, index);
       if (visit(element)) return element;
     }
   } else if (json_is_object(collection)) {

@@ -135,6 +135,11 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
     }
   })");
   json_t* conf = configuration.get();
+  // A key with a NUL after "id" cannot be parsed, only set.
+  json_t* nul_key = json_object();
+  json_object_setn_new(nul_key, "id\0x", 4, json_string("nul-key"));
+  json_object_set_new(nul_key, "id", json_string("after-nul-key"));
+  json_array_append_new(json_object_get(json_object_get(conf, "public"), "devices"), nul_key);
   const struct {
     const char* collection;
     const char* key;
@@ -145,9 +150,11 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
       {"devices", "id", "d1", "d1", 1},
       {"devices", "id", "d2", nullptr, 0},  // letter case counts
       {"devices", "id", "D2", "D2", 0},
-      {"devices", "id", "3", nullptr, 0},              // a number is not a string
-      {"devices", "id", "a", nullptr, 0},              // the whole string, not up to a NUL
-      {"devices", "name", "x", "named", 0},            // any key, not only "id"
+      {"devices", "id", "3", nullptr, 0},        // a number is not a string
+      {"devices", "id", "a", nullptr, 0},        // the whole string, not up to a NUL
+      {"devices", "name", "x", "named", 0},      // any key, not only "id"
+      {"devices", "id", "nul-key", nullptr, 0},  // "id" then NUL is another key
+      {"devices", "id", "after-nul-key", "after-nul-key", 0},
       {"devices", "id", "only-internal", nullptr, 0},  // public hides internal
       {"sources", "id", "s2", "s2", 0},                // object-shaped collection
       {"sources", "id", "s3", nullptr, 0},
