@@ -4,22 +4,34 @@
 // tables are left out: what the report takes beyond this is the cost of its
 // tables, its look-ups and its own layers.
 //
-// Reads the documents in $VELMAR_IPC_DIR, as the report does. Its output is
-// the report's less the sections "Velmar Sources" and the scheduled sources.
+// Fetches through our library, as the report does, so both pay the same for
+// reading and parsing. Its output is the report's less the sections "Velmar
+// Sources" and the scheduled sources.
 #include <jansson.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <utility>
 
-#include "floor_documents.h"
+#include "json_owner.h"
+#include "velmarutils.h"
 
 namespace {
 
+// A floor that silently did less would flatter the report.
+json_ref fetched(json_t* (*fetch)(), const char* what) {
+  json_ref document(fetch());
+  if (!document) {
+    (void)std::fprintf(stderr, "bench_floor: no %s in $VELMAR_IPC_DIR\n", what);
+    std::exit(1);
+  }
+  return document;
+}
+
 void print_header(const char* title) { std::printf("\n----- %s -----\n\n", title); }
 
-void print_document(json_owner document) {
-  const json_text_owner text(json_dumps(document.get(), JSON_INDENT(2)));
+void print_document(json_ref document) {
+  const json_text text(json_dumps(document.get(), JSON_INDENT(2)));
   std::printf("%s\n", text ? text.get() : "(null)");
 }
 
@@ -48,6 +60,7 @@ void mask_data_store(json_t* data_store) {
 }  // namespace
 
 int main() {
+  // Unset, the library would read the host's own documents.
   const char* dir = std::getenv("VELMAR_IPC_DIR");
   if (dir == nullptr || *dir == '\0') {
     (void)std::fprintf(stderr, "bench_floor: VELMAR_IPC_DIR names no directory\n");
@@ -55,24 +68,24 @@ int main() {
   }
 
   print_header("Velmar Settings");
-  json_owner settings = read_document(dir, "settings.json");
+  json_ref settings = fetched(ipc_files_get_settings, "settings");
   json_object_del(settings.get(), "mqttPsk");
   print_document(std::move(settings));
 
   print_header("Velmar Configuration");
-  json_owner configuration = read_document(dir, "configuration.json");
+  json_ref configuration = fetched(ipc_files_get_configuration, "configuration");
   mask_configuration(configuration.get());
   print_document(std::move(configuration));
 
   print_header("Velmar Runtime");
-  print_document(read_document(dir, "status.json"));
+  print_document(fetched(ipc_files_get_status, "status"));
 
   // The two tables fetch the configuration once each; the parse stays, one
   // configuration at a time, the tables go.
-  for (int table = 0; table < 2; ++table) read_document(dir, "configuration.json");
+  for (int table = 0; table < 2; ++table) fetched(ipc_files_get_configuration, "configuration");
 
   print_header("Data store");
-  json_owner data_store = read_document(dir, "data-store.json");
+  json_ref data_store = fetched(ipc_files_get_data_store, "data store");
   mask_data_store(data_store.get());
   print_document(std::move(data_store));
 

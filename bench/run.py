@@ -38,17 +38,18 @@ def parse_size(text):
 
 def generate(size, root, seed, source_selections):
     devices, sources, selections, mb = size
-    out = os.path.join(root, "d%d-s%d-sel%d-mb%g-seed%d" % (devices, sources, selections, mb, seed))
-    argv = [sys.executable, os.path.join(HERE, "generate_installation.py"), out,
-            "--devices", str(devices), "--sources", str(sources), "--selections", str(selections),
-            "--data-store-mb", repr(mb), "--seed", str(seed), "--quiet"]
+    name = "d%d-s%d-sel%d-mb%g-seed%d" % (devices, sources, selections, mb, seed)
+    options = []
     if source_selections is not None:
-        out += "-ss%d" % source_selections
-        argv[2] = out
-        argv += ["--source-selections", str(source_selections)]
+        name += "-ss%d" % source_selections
+        options = ["--source-selections", str(source_selections)]
+    out = os.path.join(root, name)
+    script = os.path.join(HERE, "generate_installation.py")
+    argv = [sys.executable, script, out,
+            "--devices", str(devices), "--sources", str(sources), "--selections", str(selections),
+            "--data-store-mb", repr(mb), "--seed", str(seed), "--quiet"] + options
     # A kept installation is reused only when made by the same command.
     stamp = os.path.join(out, "generated-by")
-    script = os.path.join(HERE, "generate_installation.py")
     made_by = " ".join(argv[1:]) + "\n%d\n" % os.stat(script).st_mtime_ns
     try:
         with open(stamp) as f:
