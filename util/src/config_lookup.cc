@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "c_boundary.h"
 #include "velmarutils.h"
 
 namespace {
@@ -68,27 +69,12 @@ json_t* first_element(json_t* collection, Visit visit) {
   return nullptr;
 }
 
-}  // namespace
-
-extern "C" {
-
-json_t* util_conf_find_resource(json_t* configuration, const char* collection, const char* key,
-                                const char* value) {
-  if (configuration == nullptr || collection == nullptr || key == nullptr || value == nullptr)
-    return nullptr;
-  const std::string_view wanted(value);
-  return first_element(find_collection(configuration, collection), [&](const json_t* element) {
-    std::string_view id;
-    return string_member(element, key, &id) && id == wanted;
-  });
-}
-
 // A source is schedulable when a schedulable source selection names a source
 // selection whose "source" is that source. Where several source selections
 // share an id, only the first counts, as util_conf_find_resource would find.
 // No nested scan: a report asks this for every source it lists, so the cost of
 // a call stays linear in the number of selections.
-int util_conf_source_is_schedulable(json_t* configuration, const char* source_id) {
+int source_is_schedulable(json_t* configuration, const char* source_id) {
   if (configuration == nullptr || source_id == nullptr) return 0;
   const std::string_view wanted(source_id);
   json_t* source_selections = find_collection(configuration, "sourceSelections");
@@ -123,6 +109,25 @@ int util_conf_source_is_schedulable(json_t* configuration, const char* source_id
     return string_member(json_object_get(selection, "source"), "id", &source) && source == wanted;
   });
   return match != nullptr ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+json_t* util_conf_find_resource(json_t* configuration, const char* collection, const char* key,
+                                const char* value) {
+  if (configuration == nullptr || collection == nullptr || key == nullptr || value == nullptr)
+    return nullptr;
+  const std::string_view wanted(value);
+  return first_element(find_collection(configuration, collection), [&](const json_t* element) {
+    std::string_view id;
+    return string_member(element, key, &id) && id == wanted;
+  });
+}
+
+int util_conf_source_is_schedulable(json_t* configuration, const char* source_id) {
+  return without_exceptions([&] { return source_is_schedulable(configuration, source_id); }, 0);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "c_boundary.h"
 #include "velmarutils.h"
 
 #ifndef VELMAR_DEFAULT_IPC_DIR
@@ -66,10 +67,14 @@ bool read_regular_file(const std::string& path, std::string* contents) {
 }
 
 json_t* load_document(const char* file_name) {
-  std::string contents;
-  if (!read_regular_file(document_path(file_name), &contents)) return nullptr;
-  json_error_t error;
-  return json_loadb(contents.data(), contents.size(), JSON_DECODE_ANY, &error);
+  return without_exceptions(
+      [file_name]() -> json_t* {
+        std::string contents;
+        if (!read_regular_file(document_path(file_name), &contents)) return nullptr;
+        json_error_t error;
+        return json_loadb(contents.data(), contents.size(), JSON_DECODE_ANY, &error);
+      },
+      static_cast<json_t*>(nullptr));
 }
 
 }  // namespace
