@@ -8,9 +8,10 @@ void mask_member(json_t* object, const char* key, const char* replacement) {
   if (!json_is_object(object)) return;
   if (replacement == nullptr) {
     json_object_del(object, key);
-  } else {
-    // Takes over the new string, and releases it where it cannot be set.
-    json_object_set_new(object, key, json_string(replacement));
+  } else if (json_object_set_new(object, key, json_string(replacement)) != 0) {
+    // The new string could not be made or set (it takes the string over
+    // either way): the old value must not stay in its place.
+    json_object_del(object, key);
   }
 }
 

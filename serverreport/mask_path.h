@@ -8,7 +8,8 @@
 // component that begins with "*" stands for every child object of the value
 // it is applied to. The last component names the member to change: it is
 // deleted when `replacement` is null, else set to a string holding
-// `replacement`, added at the end where it was missing.
+// `replacement`, added at the end where it was missing. Where that string
+// cannot be set, the member is deleted: a masked value never stays.
 struct mask_entry {
   const char* path;
   const char* replacement;

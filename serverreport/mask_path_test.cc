@@ -66,7 +66,9 @@ const mask_case mask_cases[] = {
     {"a path ending in the wildcard changes nothing", R"({"a":{"b":{"c":1}}})", "a/*", nullptr,
      R"({"a":{"b":{"c":1}}})"},
     {"the wildcard alone changes nothing", R"({"a":{"b":1}})", "*", "r", R"({"a":{"b":1}})"},
-    {"a replacement that is not UTF-8 leaves the member", R"({"k":1})", "k", "\xff", R"({"k":1})"},
+    // A masked value once stayed in the clear when its replacement could not be set.
+    {"a replacement that cannot be set deletes the member", R"({"a":1,"k":"secret"})", "k", "\xff",
+     R"({"a":1})"},
 };
 
 std::string compact(const json_t* value) {
