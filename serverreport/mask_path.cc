@@ -6,13 +6,10 @@ bool is_wildcard(const char* component) { return component[0] == '*'; }
 
 void mask_member(json_t* object, const char* key, const char* replacement) {
   if (!json_is_object(object)) return;
-  if (replacement == nullptr) {
+  // Where the replacement cannot be made or set (json_object_set_new takes the
+  // string over either way), the old value must not stay: the member goes.
+  if (replacement == nullptr || json_object_set_new(object, key, json_string(replacement)) != 0)
     json_object_del(object, key);
-  } else if (json_object_set_new(object, key, json_string(replacement)) != 0) {
-    // The new string could not be made or set (it takes the string over
-    // either way): the old value must not stay in its place.
-    json_object_del(object, key);
-  }
 }
 
 // The wildcard enters objects only: values of an object's members and

@@ -10,13 +10,15 @@ namespace {
 
 // jansson frees with the function it is given (std::free below), and g_free,
 // which releases json_dumps texts, is free too: both stay valid.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 void* checked_malloc(size_t size) {
-  void* block = std::malloc(size);  // NOLINT(cppcoreguidelines-no-malloc)
+  void* block = std::malloc(size);
   if (block == nullptr && size != 0) die_out_of_memory();
   return block;
 }
 
-void release(void* block) { std::free(block); }  // NOLINT(cppcoreguidelines-no-malloc)
+void release(void* block) { std::free(block); }
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
 
 }  // namespace
 

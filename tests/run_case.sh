@@ -7,6 +7,8 @@
 #   EXPECTED_PREFIX.out    the report
 #   EXPECTED_PREFIX.calls  the library calls (with the double only)
 #   DOCUMENTS_DIR/args     words passed on the command line, if present
+#   DOCUMENTS_DIR/stdin    what standard input holds, through a pipe, if
+#                          present (the report must not read it)
 # $REPORT_EMULATOR, when set, runs the binary (a cross build under qemu).
 set -u
 documents=$1 expected=$2 binary=$3 double_dir=${4:-}
@@ -23,9 +25,13 @@ if [[ -n $double_dir ]]; then
   : >"$scratch/calls"
 fi
 
+# A here-string this small is a pipe already filled when the report starts
+# (bash 5.1 and later), not a file that would pass for a regular one.
+input=""
+[[ -f $documents/stdin ]] && input=$(<"$documents/stdin")
 # shellcheck disable=SC2086  # the emulator is a command with its options
 env "${environment[@]}" ${REPORT_EMULATOR:-} "$binary" "${args[@]}" \
-  >"$scratch/out" 2>"$scratch/err" </dev/null
+  >"$scratch/out" 2>"$scratch/err" <<<"$input"
 status=$?
 
 failed=0

@@ -126,11 +126,13 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
       "devices": [7, {"id": 3}, {"name": "x", "id": "named"}, {"id": "d1", "n": 1}, {"id": "d1", "n": 2},
                   {"id": "D2"}, {"id": "a\u0000b"}],
       "sources": {"first": {"id": "s1"}, "second": {"id": "s2"}, "third": "s3"},
-      "both": [{"id": "public"}]
+      "both": [{"id": "public"}],
+      "empty": []
     },
     "internal": {
       "sourceSelections": [{"id": "sel1"}],
       "both": [{"id": "internal"}],
+      "empty": [{"id": "internal"}],
       "devices": [{"id": "only-internal"}]
     }
   })");
@@ -160,6 +162,7 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
       {"sources", "id", "s3", nullptr, 0},
       {"sourceSelections", "id", "sel1", "sel1", 0},  // falls back to internal
       {"both", "id", "internal", nullptr, 0},
+      {"empty", "id", "internal", nullptr, 0},  // an empty public collection still hides
       {"missing", "id", "x", nullptr, 0},
       {nullptr, "id", "d1", nullptr, 0},
       {"devices", nullptr, "d1", nullptr, 0},
@@ -245,6 +248,19 @@ TEST(SourceIsSchedulable, FollowsTheSelectionsToTheirSources) {
     EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), c.source_id), c.expected)
         << (c.source_id ? c.source_id : "(null)");
   EXPECT_EQ(util_conf_source_is_schedulable(nullptr, "s1"), 0);
+}
+
+// The scheduler takes its selections from the internal part alone.
+TEST(SourceIsSchedulable, ReadsSchedulableSelectionsUnderInternalOnly) {
+  json_ref configuration = parse(R"({
+    "public": {"sourceSelections": [{"id": "sel1", "source": {"id": "s1"}}],
+               "schedulableSourceSelections": [{"sourceSelection": {"id": "sel1"}}]},
+    "internal": {"schedulableSourceSelections": [{"sourceSelection": {"id": "other"}}]}})");
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 0);
+  json_object_set(json_object_get(configuration.get(), "internal"), "schedulableSourceSelections",
+                  json_object_get(json_object_get(configuration.get(), "public"),
+                                  "schedulableSourceSelections"));
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
 }
 
 TEST(SourceIsSchedulable, AcceptsObjectShapedCollections) {
