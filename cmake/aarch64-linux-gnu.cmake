@@ -19,7 +19,7 @@ set(CMAKE_CXX_COMPILER ${_cross_cxx})
 # Keep CMake from picking the host's ar/ranlib/strip for arm64 objects.
 find_program(CMAKE_AR ${_cross_triplet}-ar REQUIRED)
 find_program(CMAKE_RANLIB ${_cross_triplet}-ranlib REQUIRED)
-# cpack strips the packaged binaries with it.
+# cmake --install --strip strips arm64 binaries with it.
 find_program(CMAKE_STRIP ${_cross_triplet}-strip REQUIRED)
 set(CMAKE_LIBRARY_ARCHITECTURE ${_cross_triplet})
 # GNUInstallDirs picks the multiarch library directory for native builds

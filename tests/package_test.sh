@@ -1,103 +1,171 @@
 #!/bin/bash
-# Builds the Debian package of a build tree, unpacks it into a scratch root
-# and runs the report from there: the package must hold a binary that runs
-# with nothing but the package's own library, and be labelled for the
-# machine its binary is built for.
+# Checks the Debian packages of one architecture: what each one holds, that
+# its binaries are built for that architecture, that the program and library
+# packages unpacked into a scratch root print the report, and that the
+# program package installs and runs beside a stand-in libvelmarutils0 of
+# another version and layout, as on a server host whose own packages provide
+# the library.
 #
-# usage: package_test.sh BUILD_DIR DOCUMENTS_DIR EXPECTED_OUT
-# $REPORT_EMULATOR, when set, runs the binary (a cross build under qemu).
-# $CPACK names the cpack to use (default: cpack on the PATH).
-set -u
-build=$1 documents=$2 expected=$3
+# usage: package_test.sh ARCH PACKAGE_DIR DOCUMENTS_DIR EXPECTED_OUT
+# A foreign ARCH (arm64 on amd64) runs under qemu-user, as
+# cmake/aarch64-linux-gnu.cmake does.
+set -euo pipefail
+arch=$1 packages=$2 documents=$3 expected=$4
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failed=0
 fail() {
-  echo "$*"
-  failed=1
+  echo "package_test.sh ($arch): $*" >&2
+  exit 1
 }
 
-if ! "${CPACK:-cpack}" --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" \
-    >"$scratch/cpack.log" 2>&1; then
-  echo "cpack failed:"
-  cat "$scratch/cpack.log"
-  exit 1
-fi
-debs=("$scratch"/out/*.deb)
-if [[ ${#debs[@]} -ne 1 || ! -f ${debs[0]} ]]; then
-  echo "expected one package, cpack made: ${debs[*]}"
-  exit 1
-fi
-deb=${debs[0]}
-
-# dpkg-deb -c: mode, owner, size, date, time, path[ -> target]
-listing=$(dpkg-deb -c "$deb" | awk '{ $1 = $1; print }' | cut -d' ' -f1,6-)
-has() { grep -qxE -e "$1" <<<"$listing"; }
-has '-[^ ]* \./usr/bin/velmar-serverreport' || fail "no binary ./usr/bin/velmar-serverreport"
-has '-[^ ]* \./usr/share/man/man1/velmar-serverreport\.1\.gz' ||
-  fail "no man page ./usr/share/man/man1/velmar-serverreport.1.gz"
-soname_link=$(grep -E '^l[^ ]* \./usr/lib/([^/ ]+/)?libvelmarutils\.so\.0 -> ' <<<"$listing")
-lib_dir=$(sed -E 's|^[^ ]* \./(.*)/libvelmarutils\.so\.0 -> .*|\1|' <<<"$soname_link")
-lib_file=${soname_link##* -> }
-if [[ -z $soname_link ]]; then
-  fail "no SONAME link libvelmarutils.so.0 in /usr/lib or /usr/lib/<multiarch>"
-elif [[ $lib_file != libvelmarutils.so.0.* ]] ||
-     ! has "-[^ ]* \./${lib_dir//./\\.}/${lib_file//./\\.}"; then
-  fail "libvelmarutils.so.0 points to '$lib_file', which the package does not hold"
-fi
-[[ $failed -eq 0 ]] || { echo "package contents:"; echo "$listing"; exit 1; }
-
-root=$scratch/root
-dpkg -x "$deb" "$root"
-binary=$root/usr/bin/velmar-serverreport
-
-arch=$(dpkg-deb -f "$deb" Architecture)
-machine=$(readelf -h "$binary" | sed -n 's/^ *Machine: *//p')
-case $machine in
-  AArch64) elf_arch=arm64 ;;
-  "Advanced Micro Devices X86-64") elf_arch=amd64 ;;
-  *) elf_arch="unknown ($machine)" ;;
+triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+case $arch in
+  amd64) machine="Advanced Micro Devices X86-64" ;;
+  arm64) machine=AArch64 ;;
+  *) fail "no ELF machine known for $arch" ;;
 esac
-[[ $arch == "$elf_arch" ]] || fail "package says Architecture: $arch, its binary is $elf_arch"
-
-# Installed, the binary must look for the library where the package puts it,
-# never in the build tree it was linked in.
-while read -r path; do
-  # shellcheck disable=SC2016  # a literal $ORIGIN
-  [[ $path == '$ORIGIN'* ]] || fail "binary carries RUNPATH/RPATH entry $path"
-done < <(readelf -d "$binary" | sed -nE 's/.*\((RUNPATH|RPATH)\).*\[(.*)\]$/\2/p' | tr ':' '\n')
-
-# The declared dependencies, written out in the build, must be what the two
-# binaries need.
-mkdir -p "$scratch/shlibs/debian"
-printf 'Source: velmar-serverreport\n\nPackage: velmar-serverreport\nArchitecture: any\n' \
-  >"$scratch/shlibs/debian/control"
-dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./shlibs >"$scratch/shlibs/debian/shlibs.local"
-# shellcheck disable=SC2046  # one VAR=value word per line of its output
-needed=$(cd "$scratch/shlibs" &&
-  env $(dpkg-architecture -a "$arch" 2>/dev/null) dpkg-shlibdeps -O -l"$root/$lib_dir" \
-    "$binary" "$root/$lib_dir/$lib_file" 2>"$scratch/shlibdeps.err")
-if [[ -z $needed ]]; then
-  fail "dpkg-shlibdeps failed:"
-  cat "$scratch/shlibdeps.err"
-else
-  normalise() { sed 's/, /\n/g' | grep -v '^velmar-serverreport\b' | sort; }
-  declared=$(dpkg-deb -f "$deb" Depends | normalise)
-  computed=$(normalise <<<"${needed#shlibs:Depends=}")
-  [[ $declared == "$computed" ]] ||
-    fail "Depends: $(paste -sd, <<<"$declared"); the binaries need: $(paste -sd, <<<"$computed")"
+emulator=()
+if [[ $arch != "$(dpkg --print-architecture)" ]]; then
+  # -L /: the guest's loader and libraries are the multiarch ones of the host.
+  emulator=(qemu-aarch64-static -L /)
 fi
 
-# shellcheck disable=SC2086  # the emulator is a command with its options
-env VELMAR_IPC_DIR="$documents" LD_LIBRARY_PATH="$root/$lib_dir" \
-  ${REPORT_EMULATOR:-} "$binary" >"$scratch/report" 2>"$scratch/err" </dev/null
-status=$?
-[[ $status -eq 0 ]] || fail "the packaged report exited with $status, expected 0"
-[[ -s $scratch/err ]] && fail "standard error is not empty: $(head -20 "$scratch/err")"
-if ! cmp -s "$expected" "$scratch/report"; then
-  fail "the packaged report differs from $expected (cat -A view):"
-  diff -u --label expected --label actual <(cat -A "$expected") <(cat -A "$scratch/report") |
-    head -60
+deb() {  # package name
+  local found=("$packages/$1"_*_"$arch".deb)
+  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $1 package for $arch in $packages"
+  echo "${found[0]}"
+}
+program=$(deb velmar-serverreport)
+library=$(deb libvelmarutils0)
+dev=$(deb libvelmarutils-dev)
+
+# Type, mode and path of every entry but the directories, a link with its
+# target; the multiarch directory and the library's minor.patch are written
+# as {triplet} and X.Y so that one list serves every architecture and version.
+contents() {
+  dpkg-deb -c "$1" | awk '$1 !~ /^d/ { $2 = $3 = $4 = $5 = ""; $0 = $0; $1 = $1; print }' |
+    sed -e "s|/$triplet/|/{triplet}/|g" -e 's/libvelmarutils\.so\.0\.[0-9]*\.[0-9]*/libvelmarutils.so.0.X.Y/g' |
+    sort
+}
+expect_contents() {  # package file, expected lines on standard input
+  local expected_list actual_list
+  expected_list=$(sort)
+  actual_list=$(contents "$1")
+  [[ $actual_list == "$expected_list" ]] ||
+    fail "$(basename "$1") holds other files than expected:
+$(diff <(echo "$expected_list") <(echo "$actual_list") || true)"
+}
+expect_contents "$program" <<'EOF'
+-rwxr-xr-x ./usr/bin/velmar-serverreport
+-rw-r--r-- ./usr/share/doc/velmar-serverreport/changelog.gz
+-rw-r--r-- ./usr/share/doc/velmar-serverreport/copyright
+-rw-r--r-- ./usr/share/man/man1/velmar-serverreport.1.gz
+EOF
+expect_contents "$library" <<'EOF'
+-rw-r--r-- ./usr/lib/{triplet}/libvelmarutils.so.0.X.Y
+lrwxrwxrwx ./usr/lib/{triplet}/libvelmarutils.so.0 -> libvelmarutils.so.0.X.Y
+-rw-r--r-- ./usr/share/doc/libvelmarutils0/changelog.gz
+-rw-r--r-- ./usr/share/doc/libvelmarutils0/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/libvelmarutils0
+EOF
+expect_contents "$dev" <<'EOF'
+-rw-r--r-- ./usr/include/velmarutils.h
+lrwxrwxrwx ./usr/lib/{triplet}/libvelmarutils.so -> libvelmarutils.so.0
+-rw-r--r-- ./usr/lib/{triplet}/pkgconfig/velmarutils.pc
+-rw-r--r-- ./usr/share/doc/libvelmarutils-dev/changelog.gz
+-rw-r--r-- ./usr/share/doc/libvelmarutils-dev/copyright
+EOF
+
+# No maintainer scripts: the library's ldconfig run is the trigger that
+# debhelper writes, and the program needs none.
+control_members() { dpkg-deb --ctrl-tarfile "$1" | tar -t | grep -v '^\./$' | sort | paste -sd' '; }
+[[ $(control_members "$program") == "./control ./md5sums" ]] ||
+  fail "velmar-serverreport control members: $(control_members "$program")"
+[[ $(control_members "$library") == "./control ./md5sums ./shlibs ./symbols ./triggers" ]] ||
+  fail "libvelmarutils0 control members: $(control_members "$library")"
+dpkg-deb --ctrl-tarfile "$library" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
+  fail "libvelmarutils0 has no ldconfig trigger"
+
+for package in "$program" "$library" "$dev"; do
+  label=$(dpkg-deb -f "$package" Architecture)
+  [[ $label == "$arch" ]] || fail "$(basename "$package") says Architecture: $label"
+done
+
+unpacked=$scratch/unpacked
+dpkg -x "$program" "$unpacked"
+dpkg -x "$library" "$unpacked"
+for elf in "$unpacked/usr/bin/velmar-serverreport" "$unpacked/usr/lib/$triplet"/libvelmarutils.so.0.*; do
+  found=$(readelf -h "$elf" | sed -n 's/^ *Machine: *//p')
+  [[ $found == "$machine" ]] || fail "${elf#"$unpacked"} is built for $found, not $machine"
+done
+
+run_report() {  # root whose library directory holds libvelmarutils.so.0
+  local output=$scratch/report status=0
+  env VELMAR_IPC_DIR="$documents" LD_LIBRARY_PATH="$1/usr/lib/$triplet" \
+    "${emulator[@]}" "$1/usr/bin/velmar-serverreport" >"$output" 2>"$scratch/err" </dev/null ||
+    status=$?
+  [[ $status -eq 0 ]] || fail "the report from $1 exited with $status: $(head -5 "$scratch/err")"
+  [[ -s $scratch/err ]] && fail "the report from $1 wrote to standard error: $(head -5 "$scratch/err")"
+  cmp -s "$expected" "$output" || fail "the report from $1 differs from $expected:
+$(diff -u --label expected --label actual <(cat -A "$expected") <(cat -A "$output") | head -40)"
+}
+run_report "$unpacked"
+
+# The stand-in: our library under the server's package name, but another
+# version, lower than ours, and shipped as a plain libvelmarutils.so.0.
+stand_in=$scratch/stand-in
+mkdir -p "$stand_in/DEBIAN" "$stand_in/usr/lib/$triplet"
+cp -L "$unpacked/usr/lib/$triplet/libvelmarutils.so.0" "$stand_in/usr/lib/$triplet/"
+cat >"$stand_in/DEBIAN/control" <<EOF
+Package: libvelmarutils0
+Version: 0.1-3
+Architecture: $arch
+Multi-Arch: same
+Maintainer: Velmar audio server <server@velmar.invalid>
+Description: Velmar audio server utilities library (stand-in)
+EOF
+dpkg-deb --root-owner-group -b "$stand_in" "$scratch/stand-in.deb" >/dev/null
+
+# A throwaway dpkg database in which only what the program package depends on,
+# besides libvelmarutils0, counts as installed, at the host's versions.
+root=$scratch/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/available"
+: >"$root/var/lib/dpkg/status"
+dpkg_root=(dpkg --root="$root" --log=/dev/null)
+[[ $arch == "$(dpkg --print-architecture)" ]] || "${dpkg_root[@]}" --add-architecture "$arch"
+depends=$(dpkg-deb -f "$program" Depends)
+grep -qE '(^|, )libvelmarutils0(, |$)' <<<"$depends" ||
+  fail "velmar-serverreport does not depend on an unversioned libvelmarutils0: $depends"
+names=$(sed -e 's/, /\n/g' <<<"$depends" | sed 's/ .*//')
+for name in $names; do
+  [[ $name == libvelmarutils0 ]] && continue
+  stanza=$(dpkg-query -W -f='Package: ${Package}\nStatus: install ok installed\nMaintainer: ${Maintainer}\nArchitecture: ${Architecture}\nMulti-Arch: ${Multi-Arch}\nVersion: ${Version}\nDescription: ${binary:Summary}\n' \
+    "$name:$arch" 2>/dev/null) || fail "$name:$arch, which velmar-serverreport depends on, is not installed here"
+  printf '%s\n\n' "$stanza" | sed '/^Multi-Arch: $/d' >>"$root/var/lib/dpkg/status"
+  # Its (empty) file list, named as dpkg names it for a Multi-Arch: same package.
+  if grep -qx 'Multi-Arch: same' <<<"$stanza"; then
+    : >"$root/var/lib/dpkg/info/$name:$arch.list"
+  else
+    : >"$root/var/lib/dpkg/info/$name.list"
+  fi
+done
+
+# Alone, the program package must not install: it needs the library package.
+if "${dpkg_root[@]}" -i "$program" >"$scratch/dpkg.log" 2>&1; then
+  fail "velmar-serverreport installed without any libvelmarutils0"
 fi
-exit $failed
+grep -q 'depends on libvelmarutils0' "$scratch/dpkg.log" ||
+  fail "velmar-serverreport failed to install for another reason: $(cat "$scratch/dpkg.log")"
+"${dpkg_root[@]}" --purge velmar-serverreport >/dev/null
+
+"${dpkg_root[@]}" -i "$scratch/stand-in.deb" >"$scratch/dpkg.log" 2>&1 ||
+  fail "the stand-in does not install: $(cat "$scratch/dpkg.log")"
+"${dpkg_root[@]}" -i "$program" >"$scratch/dpkg.log" 2>&1 ||
+  fail "velmar-serverreport does not install beside the stand-in: $(cat "$scratch/dpkg.log")"
+owner=$(dpkg-query --admindir="$root/var/lib/dpkg" -S "/usr/lib/$triplet/libvelmarutils.so.0")
+[[ $owner == "libvelmarutils0:$arch: /usr/lib/$triplet/libvelmarutils.so.0" ]] ||
+  fail "libvelmarutils.so.0 in the root belongs to: $owner"
+run_report "$root"
+echo "package_test.sh ($arch): passed"
