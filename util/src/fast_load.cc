@@ -1,0 +1,97 @@
+// simdjson reads the text and validates all of it; the tree is then made with
+// jansson's own constructors, so that it is allocated as any jansson tree is
+// and released with json_decref.
+#include <simdjson.h>
+
+#include <cstring>
+#include <string_view>
+
+#include "json_loader.h"
+
+static_assert(padded_text::padding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+// jansson refuses a NUL in any text unless the caller allows one, and we
+// decode without JSON_ALLOW_NUL.
+bool holds_nul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
+
+json_t* tree_of(simdjson::dom::element element);
+
+json_t* object_of(simdjson::dom::object members) {
+  json_t* object = json_object();
+  if (object == nullptr) return nullptr;
+  // A repeated key replaces the earlier value where that one stood, as
+  // jansson's parser does: it sets members through the same call.
+  for (const simdjson::dom::key_value_pair member : members) {
+    json_t* value = holds_nul(member.key) ? nullptr : tree_of(member.value);
+    // The setter consumes the value even when it fails.
+    if (value == nullptr ||
+        json_object_setn_new_nocheck(object, member.key.data(), member.key.size(), value) != 0) {
+      json_decref(object);
+      return nullptr;
+    }
+  }
+  return object;
+}
+
+json_t* array_of(simdjson::dom::array elements) {
+  json_t* array = json_array();
+  if (array == nullptr) return nullptr;
+  for (const simdjson::dom::element element : elements) {
+    json_t* value = tree_of(element);
+    if (value == nullptr || json_array_append_new(array, value) != 0) {
+      json_decref(array);
+      return nullptr;
+    }
+  }
+  return array;
+}
+
+// simdjson's types match jansson's values one to one, except for integers
+// beyond json_int_t (simdjson's unsigned ones), which jansson refuses; and
+// simdjson refuses every integer beyond 64 bits and every real beyond a
+// double. "-0" is an integer 0 to both; reals are correctly rounded by both.
+json_t* tree_of(simdjson::dom::element element) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::OBJECT:
+      return object_of(element.get_object().value_unsafe());
+    case simdjson::dom::element_type::ARRAY:
+      return array_of(element.get_array().value_unsafe());
+    case simdjson::dom::element_type::STRING: {
+      const std::string_view text = element.get_string().value_unsafe();
+      return holds_nul(text) ? nullptr : json_stringn_nocheck(text.data(), text.size());
+    }
+    case simdjson::dom::element_type::INT64:
+      static_assert(sizeof(json_int_t) == sizeof(int64_t));
+      return json_integer(element.get_int64().value_unsafe());
+    case simdjson::dom::element_type::DOUBLE:
+      return json_real(element.get_double().value_unsafe());
+    case simdjson::dom::element_type::BOOL:
+      return json_boolean(element.get_bool().value_unsafe());
+    case simdjson::dom::element_type::NULL_VALUE:
+      return json_null();
+    case simdjson::dom::element_type::UINT64:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// simdjson 3 skips nothing before the text, but a later one might skip a
+// byte-order mark, which jansson refuses.
+bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+
+}  // namespace
+
+json_t* fast_load(const padded_text& text) {
+  const std::string_view bytes = text.text();
+  if (starts_with_byte_order_mark(bytes)) return nullptr;
+  // A parser of its own for every call: its buffers are as large as the
+  // text, and keeping them would hold that memory for as long as the caller
+  // runs. Its allocation failures come back as an error code.
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS)
+    return nullptr;
+  return tree_of(root);
+}

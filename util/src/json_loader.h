@@ -1,0 +1,19 @@
+// Turning a document's text into a jansson tree.
+#ifndef VELMARUTILS_JSON_LOADER_H_
+#define VELMARUTILS_JSON_LOADER_H_
+
+#include <jansson.h>
+
+#include "padded_text.h"
+
+// Exactly what json_loadb(text, JSON_DECODE_ANY) gives, a new reference or
+// null, only sooner: the fast parser builds the tree, and wherever it fails
+// or might decide otherwise jansson's own parser decides.
+json_t* load_json(const padded_text& text);
+
+// The fast parser's tree of `text`, or null where it fails, where it cannot
+// tell that jansson would give the very same tree, or where an allocation
+// fails. Never a tree that json_loadb would refuse or build otherwise.
+json_t* fast_load(const padded_text& text);
+
+#endif  // VELMARUTILS_JSON_LOADER_H_
