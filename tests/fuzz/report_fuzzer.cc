@@ -1,6 +1,6 @@
 // Runs the whole report in-process on four documents cut from the fuzzer's
-// input, with the library's fetches served from memory and its real
-// look-ups. Any crash, hang, leak or sanitizer report is a finding.
+// input, with the library's fetches served from memory through its real
+// loader, and its real look-ups. Any crash, hang, leak or sanitizer report is a finding.
 //
 // Input: settings, configuration, status and data store, in this order,
 // separated by NUL bytes (a NUL can never be part of a JSON text). A part
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "json_loader.h"
 #include "report.h"
 #include "velmarutils.h"
 
@@ -20,7 +21,7 @@ std::string_view parts[4];
 json_t* fetch(int which) {
   const std::string_view text = parts[which];
   if (text.data() == nullptr) return nullptr;
-  return json_loadb(text.data(), text.size(), JSON_DECODE_ANY, nullptr);
+  return load_json(padded_text(text));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The loader against its definition: for every input, json_loadb's verdict
+// and tree. The fast path may leave an input to jansson, but may never build
+// what jansson would refuse or build otherwise.
+#include "json_loader.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "document_file.h"
+
+namespace {
+
+struct json_deleter {
+  void operator()(json_t* json) const { json_decref(json); }
+};
+using json_ref = std::unique_ptr<json_t, json_deleter>;
+
+// The tree as text, in member order and sorted, or nothing for no tree.
+std::optional<std::string> shown(const json_t* tree, size_t flags) {
+  if (tree == nullptr) return std::nullopt;
+  const std::unique_ptr<char, decltype(&free)> text(json_dumps(tree, flags | JSON_ENCODE_ANY),
+                                                    free);
+  return std::string(text.get());
+}
+
+// Fails the test unless `tree` is what json_loadb makes of `input`.
+void expect_jansson_tree(const std::string& input, const json_t* tree, const char* which) {
+  const json_ref jansson(json_loadb(input.data(), input.size(), JSON_DECODE_ANY, nullptr));
+  EXPECT_EQ(tree != nullptr, jansson != nullptr) << which << " verdict";
+  EXPECT_EQ(shown(tree, 0), shown(jansson.get(), 0)) << which;
+  EXPECT_EQ(shown(tree, JSON_SORT_KEYS), shown(jansson.get(), JSON_SORT_KEYS)) << which;
+}
+
+// Checks both entry points on `input`; returns whether the fast path built
+// the tree itself.
+bool check_input(const std::string& input) {
+  const padded_text text(input);
+  const json_ref fast(fast_load(text));
+  if (fast != nullptr) expect_jansson_tree(input, fast.get(), "fast path");
+  const json_ref loaded(load_json(text));
+  expect_jansson_tree(input, loaded.get(), "loader");
+  return fast != nullptr;
+}
+
+std::string nested_arrays(size_t depth, const std::string& inside) {
+  return std::string(depth, '[') + inside + std::string(depth, ']');
+}
+
+TEST(JsonLoader, AgreesWithJanssonOnEveryCaseWhereParsersDiffer) {
+  const struct {
+    std::string input;
+    bool fast;  // whether the fast path builds it rather than leaving it to jansson
+  } cases[] = {
+      // Numbers: integers within json_int_t, reals as strtod reads them.
+      {"-0", true},
+      {"[-0, 0, -0.0, 0.0, -0e3, 1e2, 1E+2, 1.0]", true},
+      {"[9223372036854775807, -9223372036854775808]", true},
+      {"9223372036854775808", false},  // unsigned 64 bits: jansson refuses
+      {"-9223372036854775809", false},
+      {"18446744073709551616", false},
+      {"1e400", false},
+      {"-1E400", false},
+      {"[1e-400, -1e-400, 4.9e-324, 2.2250738585072011e-308]", true},
+      {"[0.1, 1.7976931348623157e308, 3.141592653589793238462643383279]", true},
+      // Duplicate keys: the last value, in the place of the first.
+      {R"({"a": 1, "b": 2, "a": {"c": 3}, "b": null, "a": [4]})", true},
+      {R"({"k": {"x": 1, "x": 2}, "k": {"y": 3}})", true},
+      // Strings.
+      {R"(["\u0041\u00e9\u20ac\ud83d\ude00", "\"\\\/\b\f\n\r\t", "\u001f"])", true},
+      {"\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"", true},
+      {R"("a\u0000b")", false},
+      {R"({"a\u0000b": 1})", false},
+      {R"({"x": "\u0000"})", false},
+      {std::string("\"a\0b\"", 5), false},
+      {std::string("[1]\0", 4), false},
+      {std::string("123\0", 4), false},  // jansson takes the NUL for the end
+      {"\"\xff\"", false},
+      {"\"\xed\xa0\x80\"", false},  // a surrogate in UTF-8
+      {"\"\xc0\xaf\"", false},      // overlong
+      {R"("\ud800")", false},
+      {R"("\udc00")", false},
+      {R"("\ud800\u0041")", false},
+      {R"({"\udd1e": 1})", false},
+      {"\"\t\"", false},  // a raw control character
+      // Around the value.
+      {"\xef\xbb\xbf{}", false},
+      {"", false},
+      {" \t\r\n", false},
+      {" \t\r\n[ 1 ,\n2 ] \t\r\n", true},
+      {"\f[]", false},
+      {"[1] x", false},
+      {"{} {}", false},
+      {"[1,]", false},
+      {R"({"a" 1})", false},
+      {"nul", false},
+      {"true", true},
+      {"\"text\"", true},
+      {"{}", true},
+      {"[]", true},
+      // Depth: the fast parser stops at 1024 levels, jansson at 2048.
+      {nested_arrays(1000, "1"), true},
+      {nested_arrays(1025, "1"), false},
+      {nested_arrays(2047, "1"), false},
+      {nested_arrays(2048, ""), false},
+      {nested_arrays(2048, "1"), false},
+      {nested_arrays(2049, ""), false},
+      {nested_arrays(100000, ""), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 60));
+    EXPECT_EQ(check_input(c.input), c.fast);
+  }
+}
+
+TEST(JsonLoader, AgreesWithJanssonOnTheConformanceCorpus) {
+  size_t files = 0;
+  // Inputs jansson accepts but the fast path leaves to it.
+  std::set<std::string> left_to_jansson;
+  for (const auto& entry : std::filesystem::directory_iterator(VELMAR_CONFORMANCE_DIR)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string input((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ++files;
+    const bool accepted =
+        json_ref(json_loadb(input.data(), input.size(), JSON_DECODE_ANY, nullptr)) != nullptr;
+    if (!check_input(input) && accepted) left_to_jansson.insert(name);
+  }
+  EXPECT_GT(files, 300u);
+  // A fast path that gave up more often would still be right, but slow. This
+  // one is a number then a NUL byte, which jansson takes for the end.
+  EXPECT_EQ(left_to_jansson, std::set<std::string>{"n_multidigit_number_then_00.json"});
+}
+
+TEST(ReadRegularFile, ReadsAFileLongerThanItsSizeSays) {
+  // procfs reports size 0 for text it makes up as it is read.
+  padded_text contents;
+  ASSERT_TRUE(read_regular_file("/proc/self/maps", &contents));
+  EXPECT_GT(contents.text().size(), 0u);
+  EXPECT_EQ(contents.text().back(), '\n');
+}
+
+}  // namespace
