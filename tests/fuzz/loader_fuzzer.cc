@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const json_ref fast(fast_load(text));
   // The fast path may leave an input to jansson, never build one it refuses.
   if (fast != nullptr && !same(fast.get(), jansson.get())) std::abort();
-  const json_ref loaded(load_json(text));
+  const json_ref loaded(load_json(padded_text(input)));
   if (!same(loaded.get(), jansson.get())) std::abort();
   return 0;
 }

@@ -1,20 +1,62 @@
 // simdjson reads the text and validates all of it; the tree is then made with
 // jansson's own constructors, so that it is allocated as any jansson tree is
 // and released with json_decref.
-#include <simdjson.h>
+#include "fast_load.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "json_loader.h"
-
 static_assert(padded_text::padding >= simdjson::SIMDJSON_PADDING);
+static_assert(sizeof(json_int_t) == sizeof(int64_t));
 
 namespace {
 
 // jansson refuses a NUL in any text unless the caller allows one, and we
 // decode without JSON_ALLOW_NUL.
-bool holds_nul(std::string_view text) { return std::memchr(text.data(), '\0', text.size()) != nullptr; }
+bool holds_nul(std::string_view text) {
+  return std::memchr(text.data(), '\0', text.size()) != nullptr;
+}
+
+// simdjson's types match jansson's values one to one, except for integers
+// beyond json_int_t (simdjson's unsigned ones), which jansson refuses, and
+// texts with a NUL. simdjson refuses every integer beyond 64 bits and every
+// real beyond a double. "-0" is an integer 0 to both; reals are correctly
+// rounded by both.
+bool jansson_agrees(simdjson::dom::element element) {
+  switch (element.type()) {
+    case simdjson::dom::element_type::OBJECT: {
+      const simdjson::dom::object members = element.get_object().value_unsafe();
+      for (const simdjson::dom::key_value_pair member : members) {
+        if (holds_nul(member.key) || !jansson_agrees(member.value)) return false;
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::ARRAY: {
+      const simdjson::dom::array elements = element.get_array().value_unsafe();
+      for (const simdjson::dom::element value : elements) {
+        if (!jansson_agrees(value)) return false;
+      }
+      return true;
+    }
+    case simdjson::dom::element_type::STRING:
+      return !holds_nul(element.get_string().value_unsafe());
+    case simdjson::dom::element_type::UINT64:
+      return false;
+    case simdjson::dom::element_type::INT64:
+    case simdjson::dom::element_type::DOUBLE:
+    case simdjson::dom::element_type::BOOL:
+    case simdjson::dom::element_type::NULL_VALUE:
+      return true;
+  }
+  return false;
+}
+
+// simdjson 3 skips nothing before the text, but a later one might skip a
+// byte-order mark, which jansson refuses.
+bool starts_with_byte_order_mark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF");
+}
 
 json_t* tree_of(simdjson::dom::element element);
 
@@ -24,7 +66,7 @@ json_t* object_of(simdjson::dom::object members) {
   // A repeated key replaces the earlier value where that one stood, as
   // jansson's parser does: it sets members through the same call.
   for (const simdjson::dom::key_value_pair member : members) {
-    json_t* value = holds_nul(member.key) ? nullptr : tree_of(member.value);
+    json_t* value = tree_of(member.value);
     // The setter consumes the value even when it fails.
     if (value == nullptr ||
         json_object_setn_new_nocheck(object, member.key.data(), member.key.size(), value) != 0) {
@@ -48,10 +90,6 @@ json_t* array_of(simdjson::dom::array elements) {
   return array;
 }
 
-// simdjson's types match jansson's values one to one, except for integers
-// beyond json_int_t (simdjson's unsigned ones), which jansson refuses; and
-// simdjson refuses every integer beyond 64 bits and every real beyond a
-// double. "-0" is an integer 0 to both; reals are correctly rounded by both.
 json_t* tree_of(simdjson::dom::element element) {
   switch (element.type()) {
     case simdjson::dom::element_type::OBJECT:
@@ -60,10 +98,9 @@ json_t* tree_of(simdjson::dom::element element) {
       return array_of(element.get_array().value_unsafe());
     case simdjson::dom::element_type::STRING: {
       const std::string_view text = element.get_string().value_unsafe();
-      return holds_nul(text) ? nullptr : json_stringn_nocheck(text.data(), text.size());
+      return json_stringn_nocheck(text.data(), text.size());
     }
     case simdjson::dom::element_type::INT64:
-      static_assert(sizeof(json_int_t) == sizeof(int64_t));
       return json_integer(element.get_int64().value_unsafe());
     case simdjson::dom::element_type::DOUBLE:
       return json_real(element.get_double().value_unsafe());
@@ -77,21 +114,22 @@ json_t* tree_of(simdjson::dom::element element) {
   return nullptr;
 }
 
-// simdjson 3 skips nothing before the text, but a later one might skip a
-// byte-order mark, which jansson refuses.
-bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
-
 }  // namespace
 
-json_t* fast_load(const padded_text& text) {
+bool fast_parse(const padded_text& text, simdjson::dom::document* document) {
   const std::string_view bytes = text.text();
-  if (starts_with_byte_order_mark(bytes)) return nullptr;
-  // A parser of its own for every call: its buffers are as large as the
-  // text, and keeping them would hold that memory for as long as the caller
-  // runs. Its allocation failures come back as an error code.
-  simdjson::dom::parser parser;
+  if (starts_with_byte_order_mark(bytes)) return false;
   simdjson::dom::element root;
-  if (parser.parse(bytes.data(), bytes.size(), false).get(root) != simdjson::SUCCESS)
-    return nullptr;
-  return tree_of(root);
+  {
+    // A parser of its own for every call: its buffers are as large as the
+    // text, and keeping them would hold that memory for as long as the
+    // caller runs. Its allocation failures come back as an error code.
+    simdjson::dom::parser parser;
+    if (parser.parse_into_document(*document, bytes.data(), bytes.size(), false).get(root) !=
+        simdjson::SUCCESS)
+      return false;
+  }
+  return jansson_agrees(root);
 }
+
+json_t* fast_tree(const simdjson::dom::document& document) { return tree_of(document.root()); }

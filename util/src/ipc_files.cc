@@ -2,6 +2,7 @@
 // ever share a document.
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "c_boundary.h"
 #include "document_file.h"
@@ -28,7 +29,7 @@ json_t* load_document(const char* file_name) {
       [file_name]() -> json_t* {
         padded_text contents;
         if (!read_regular_file(document_path(file_name).c_str(), &contents)) return nullptr;
-        return load_json(contents);
+        return load_json(std::move(contents));
       },
       static_cast<json_t*>(nullptr));
 }

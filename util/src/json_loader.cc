@@ -1,15 +1,23 @@
 #include "json_loader.h"
 
-json_t* load_json(const padded_text& text) {
-  json_t* tree = nullptr;
-  try {
-    tree = fast_load(text);
-  } catch (...) {
-    // Nothing in the fast path is meant to throw; should anything, jansson
-    // still has its say below.
-    tree = nullptr;
+#include <utility>
+
+#include "fast_load.h"
+
+json_t* fast_load(const padded_text& text) {
+  simdjson::dom::document document;
+  return fast_parse(text, &document) ? fast_tree(document) : nullptr;
+}
+
+json_t* load_json(padded_text&& text) {
+  {
+    simdjson::dom::document document;
+    if (fast_parse(text, &document)) {
+      // The tree and the document's own buffers are what the peak holds.
+      text = padded_text();
+      return fast_tree(document);
+    }
   }
-  if (tree != nullptr) return tree;
   // Refused input is rare, and jansson's verdict is the one that counts,
   // errors included; so is what it makes of the few inputs the fast path
   // leaves to it.

@@ -8,8 +8,10 @@
 
 // Exactly what json_loadb(text, JSON_DECODE_ANY) gives, a new reference or
 // null, only sooner: the fast parser builds the tree, and wherever it fails
-// or might decide otherwise jansson's own parser decides.
-json_t* load_json(const padded_text& text);
+// or might decide otherwise jansson's own parser decides. The text is
+// released before the tree is built whenever the fast parser took it, so
+// that the two never take memory at once.
+json_t* load_json(padded_text&& text);
 
 // The fast parser's tree of `text`, or null where it fails, where it cannot
 // tell that jansson would give the very same tree, or where an allocation

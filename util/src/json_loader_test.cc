@@ -45,7 +45,7 @@ bool check_input(const std::string& input) {
   const padded_text text(input);
   const json_ref fast(fast_load(text));
   if (fast != nullptr) expect_jansson_tree(input, fast.get(), "fast path");
-  const json_ref loaded(load_json(text));
+  const json_ref loaded(load_json(padded_text(input)));
   expect_jansson_tree(input, loaded.get(), "loader");
   return fast != nullptr;
 }
