@@ -9,26 +9,28 @@
 
 namespace {
 
-// The member `name` of `object`, as json_object_get finds it. The look-ups
-// read one member of every element of a collection, and an element mostly
-// holds it first ("id"): comparing the first key spares hashing the name and,
-// on a collection larger than the caches, a memory access per element.
-json_t* member(const json_t* object, const char* name) {
+// The member `name` of `object`, as json_object_getn finds it. The look-ups
+// read one or two members of every element of a collection, and an element
+// mostly holds the one read most, "id", first: comparing the first key spares
+// hashing the name and, on a collection larger than the caches, a memory
+// access per element. Walking further costs more than the hash (measured on
+// the benchmark's source selections, whose "source" is their third key).
+json_t* member(const json_t* object, std::string_view name) {
   // The iterator functions take a non-const object but do not change it.
   auto* members = const_cast<json_t*>(object);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   void* first = json_object_iter(members);      // null for an empty object or no object
   if (first == nullptr) return nullptr;
-  // A key holds a NUL only where the document was decoded with JSON_ALLOW_NUL;
-  // its length tells such a key apart.
-  if (std::strcmp(json_object_iter_key(first), name) == 0 &&
-      json_object_iter_key_len(first) == std::strlen(name))
+  // The length also tells apart a key with a NUL, which only a document
+  // decoded with JSON_ALLOW_NUL can hold.
+  if (json_object_iter_key_len(first) == name.size() &&
+      std::memcmp(json_object_iter_key(first), name.data(), name.size()) == 0)
     return json_object_iter_value(first);
-  return json_object_get(members, name);
+  return json_object_getn(members, name.data(), name.size());
 }
 
 // The bytes of a JSON string member, or nothing when the member is absent or
 // not a string.
-bool string_member(const json_t* object, const char* name, std::string_view* text) {
+bool string_member(const json_t* object, std::string_view name, std::string_view* text) {
   const json_t* value = member(object, name);
   if (!json_is_string(value)) return false;
   *text = std::string_view(json_string_value(value), json_string_length(value));
@@ -84,7 +86,7 @@ int source_is_schedulable(json_t* configuration, const char* source_id) {
   const bool selected =
       first_element(source_selections, [&](const json_t* selection) {
         std::string_view source;
-        return string_member(json_object_get(selection, "source"), "id", &source) &&
+        return string_member(member(selection, "source"), "id", &source) &&
                source == wanted;
       }) != nullptr;
   if (!selected) return 0;
@@ -94,7 +96,7 @@ int source_is_schedulable(json_t* configuration, const char* source_id) {
       json_object_get(json_object_get(configuration, "internal"), "schedulableSourceSelections"),
       [&](const json_t* schedulable) {
         std::string_view id;
-        if (string_member(json_object_get(schedulable, "sourceSelection"), "id", &id))
+        if (string_member(member(schedulable, "sourceSelection"), "id", &id))
           selection_ids.insert(id);
         return false;
       });
@@ -106,7 +108,7 @@ int source_is_schedulable(json_t* configuration, const char* source_id) {
     if (!string_member(selection, "id", &id) || !selection_ids.contains(id)) return false;
     if (!seen.insert(id).second) return false;
     std::string_view source;
-    return string_member(json_object_get(selection, "source"), "id", &source) && source == wanted;
+    return string_member(member(selection, "source"), "id", &source) && source == wanted;
   });
   return match != nullptr ? 1 : 0;
 }
