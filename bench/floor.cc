@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "heap_tuning.h"
 #include "json_owner.h"
 #include "velmarutils.h"
 
@@ -66,6 +67,8 @@ int main() {
     (void)std::fprintf(stderr, "bench_floor: VELMAR_IPC_DIR names no directory\n");
     return 2;
   }
+  // The report's own set-up of the heap: its cost is the floor's too.
+  tune_heap_for_document_trees();
 
   print_header("Velmar Settings");
   json_ref settings = fetched(ipc_files_get_settings, "settings");
