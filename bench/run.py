@@ -75,19 +75,23 @@ def programs_for(build, installation):
     return ([Program("report", launcher, [report], env),
              Program("report(stand-in)", launcher, [report], stand_in_env),
              Program("floor", launcher, [os.path.join(build, "bench", "bench_floor")], env),
+             Program("floor(json_loadb)", launcher,
+                     [os.path.join(build, "bench", "bench_floor_loadb")], env),
              Program("jq", launcher, ["/bin/sh", os.path.join(HERE, "jq_peer.sh"), installation],
                      env)],
             stand_in_dir)
 
 
 def check(programs, stand_in_dir, build, scratch):
-    report, stand_in, floor, peer = programs
+    report, stand_in, floor, floor_loadb, peer = programs
     checks.check_library(report.argv, report.env, os.path.join(build, "util", "src"))
     checks.check_library(stand_in.argv, stand_in.env, stand_in_dir)
     path = os.path.join(scratch, "stdout")
     floor_out = floor.output(path)
     checks.check_floor(report.output(path), floor_out)
     checks.check_floor(stand_in.output(path), floor_out)
+    if floor_loadb.output(path) != floor_out:
+        raise BenchError("the json_loadb floor's output is not the floor's")
     checks.check_peer(floor_out, peer.output(path))
     os.unlink(path)
 
