@@ -66,6 +66,10 @@ TEST(JsonLoader, AgreesWithJanssonOnEveryCaseWhereParsersDiffer) {
       {"9223372036854775808", false},  // unsigned 64 bits: jansson refuses
       {"-9223372036854775809", false},
       {"18446744073709551616", false},
+      // Found deep inside an accepted structure, before the text is let go.
+      {R"({"a": [1, {"b": 18446744073709551615}]})", false},
+      {R"([{"a": [{"b\u0000": 1}]}])", false},
+      {R"({"a": "\u0000", "a": 1})", false},  // a value that a duplicate key replaces
       {"1e400", false},
       {"-1E400", false},
       {"[1e-400, -1e-400, 4.9e-324, 2.2250738585072011e-308]", true},

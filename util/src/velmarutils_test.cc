@@ -223,7 +223,8 @@ TEST(SourceIsSchedulable, FollowsTheSelectionsToTheirSources) {
         {"id": "sel2", "source": {"id": "s3"}},
         {"id": "sel3", "source": {"id": "s4"}},
         {"id": "sel4", "source": "s5"},
-        {"id": "sel5"}
+        {"id": "sel5"},
+        {"source": {"id": "s6"}, "id": "sel6"}
       ],
       "schedulableSourceSelections": [
         {"sourceSelection": {"id": "sel1"}},
@@ -232,17 +233,29 @@ TEST(SourceIsSchedulable, FollowsTheSelectionsToTheirSources) {
         {"sourceSelection": "sel3"},
         {"sourceSelection": {"id": "sel4"}},
         {"sourceSelection": {"id": "sel5"}},
+        {"sourceSelection": {"id": "sel6"}},
+        {"sourceSelection": {"id": "sel7"}},
         7
       ]
     }
   })");
+  // A first key that is "source" up to a NUL cannot be parsed, only set.
+  json_t* nul_key = json_object();
+  json_object_setn_new(nul_key, "source\0x", 8, json_pack("{ss}", "id", "s7"));
+  json_object_set_new(nul_key, "id", json_string("sel7"));
+  json_object_set_new(nul_key, "source", json_pack("{ss}", "id", "s8"));
+  json_array_append_new(
+      json_object_get(json_object_get(configuration.get(), "internal"), "sourceSelections"),
+      nul_key);
   const struct {
     const char* source_id;
     int expected;
   } cases[] = {
       {"s1", 1}, {"s2", 1}, {"s3", 0},  // a second selection of the same id is never found
       {"s4", 0},                        // its schedulable selection names it without an object
-      {"s5", 0}, {"S1", 0}, {"", 0},   {nullptr, 0},
+      {"s5", 0}, {"S1", 0}, {"", 0},   {nullptr, 0}, {"s6", 1},  // "source" as the first key
+      {"s7", 0},                                                 // under the key with a NUL
+      {"s8", 1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), c.source_id), c.expected)
