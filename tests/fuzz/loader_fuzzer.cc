@@ -19,7 +19,8 @@ struct json_deleter {
 using json_ref = std::unique_ptr<json_t, json_deleter>;
 
 struct text_deleter {
-  void operator()(char* text) const { free(text); }  // NOLINT(cppcoreguidelines-no-malloc)
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  void operator()(char* text) const { free(text); }
 };
 using json_text = std::unique_ptr<char, text_deleter>;
 

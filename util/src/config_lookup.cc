@@ -86,8 +86,7 @@ int source_is_schedulable(json_t* configuration, const char* source_id) {
   const bool selected =
       first_element(source_selections, [&](const json_t* selection) {
         std::string_view source;
-        return string_member(member(selection, "source"), "id", &source) &&
-               source == wanted;
+        return string_member(member(selection, "source"), "id", &source) && source == wanted;
       }) != nullptr;
   if (!selected) return 0;
 

@@ -54,9 +54,7 @@ bool jansson_agrees(simdjson::dom::element element) {
 
 // simdjson 3 skips nothing before the text, but a later one might skip a
 // byte-order mark, which jansson refuses.
-bool starts_with_byte_order_mark(std::string_view text) {
-  return text.starts_with("\xEF\xBB\xBF");
-}
+bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
 
 json_t* tree_of(simdjson::dom::element element);
 
