@@ -23,8 +23,19 @@ void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
-void operator delete(void* block) noexcept { std::free(block); }               // NOLINT
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }  // NOLINT
+// The parser allocates with the non-throwing forms, which must then come
+// from the same heap as the delete below that releases them.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return refuse_allocations ? nullptr : std::malloc(size != 0 ? size : 1);  // NOLINT
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+void operator delete(void* block) noexcept { std::free(block); }                 // NOLINT
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }    // NOLINT
+void operator delete[](void* block) noexcept { std::free(block); }               // NOLINT
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }  // NOLINT
 
 namespace {
 
