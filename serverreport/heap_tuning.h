@@ -4,9 +4,9 @@
 #define SERVERREPORT_HEAP_TUNING_H_
 
 // glibc keeps small freed blocks apart in fast bins and merges them all at
-// the next large request, by when they have long left the cache: releasing a
-// tree then costs more than building it. Without fast bins a block is merged
-// with its free neighbours as it is freed, while jansson has just touched it.
+// the next large request, by when they have long left the cache. Without
+// fast bins a block is merged with its free neighbours as it is freed, while
+// jansson has just touched it.
 // Changes nothing that the report prints; call it before the first fetch.
 void tune_heap_for_document_trees();
 

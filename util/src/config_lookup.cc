@@ -13,8 +13,8 @@ namespace {
 // read one or two members of every element of a collection, and an element
 // mostly holds the one read most, "id", first: comparing the first key spares
 // hashing the name and, on a collection larger than the caches, a memory
-// access per element. Walking further costs more than the hash (measured on
-// the benchmark's source selections, whose "source" is their third key).
+// access per element. Walking further chases a pointer and makes two calls
+// for every key passed, which costs more than hashing a short name.
 json_t* member(const json_t* object, std::string_view name) {
   // The iterator functions take a non-const object but do not change it.
   auto* members = const_cast<json_t*>(object);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
