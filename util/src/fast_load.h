@@ -10,7 +10,7 @@
 
 // Parses `text` into `document`; false where the fast parser fails or where
 // jansson might decide otherwise than the tree fast_tree would build. The
-// parser's own buffers are gone when it returns: only the document holds
+// parser's own buffers are gone when it returns: only `document` holds
 // memory, and it no longer needs the text.
 bool fast_parse(const padded_text& text, simdjson::dom::document* document);
 

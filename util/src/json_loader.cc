@@ -13,7 +13,7 @@ json_t* load_json(padded_text&& text) {
   {
     simdjson::dom::document document;
     if (fast_parse(text, &document)) {
-      // The tree and the document's own buffers are what the peak holds.
+      // The tree and simdjson's tape and strings are what the peak holds.
       text = padded_text();
       return fast_tree(document);
     }
