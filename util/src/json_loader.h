@@ -10,7 +10,9 @@
 // null, only sooner: the fast parser builds the tree, and wherever it fails
 // or might decide otherwise jansson's own parser decides. The text is
 // released before the tree is built whenever the fast parser took it, so
-// that the two never take memory at once.
+// that the two never take memory at once; where memory then runs out (only
+// a caller without a fatal allocator sees that), the result is null, as
+// json_loadb's would be.
 json_t* load_json(padded_text&& text);
 
 // The fast parser's tree of `text`, or null where it fails, where it cannot
