@@ -1,5 +1,6 @@
 // Look-ups in the configuration. None of them keeps anything between calls:
 // the caller may change or release its document at any time.
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -37,6 +38,18 @@ bool string_member(const json_t* object, std::string_view name, std::string_view
   return true;
 }
 
+// Whether `value` is a JSON string with exactly the bytes of `wanted`, whose
+// length is `length`. Most strings a look-up compares differ in their first
+// byte, so that one is compared here; strcmp settles the rest up to the
+// string's first NUL, and only an equal string has its length asked, which
+// tells "abc" from "abc\0def".
+bool text_equals(const json_t* value, const char* wanted, size_t length) {
+  if (!json_is_string(value)) return false;
+  const char* text = json_string_value(value);
+  return text[0] == wanted[0] && std::strcmp(text, wanted) == 0 &&
+         json_string_length(value) == length;
+}
+
 // A collection lies under "public", or else under "internal".
 json_t* find_collection(const json_t* configuration, const char* name) {
   json_t* collection = json_object_get(json_object_get(configuration, "public"), name);
@@ -52,13 +65,20 @@ constexpr size_t kPrefetchDistance = 8;
 template <typename Visit>
 json_t* first_element(json_t* collection, Visit visit) {
   if (json_is_array(collection)) {
+    // Elements lie apart in memory; fetching a few ahead lets the reads of a
+    // large collection overlap instead of waiting on each in turn. The ones
+    // fetched wait in a ring, so that each element is asked for once.
     const size_t size = json_array_size(collection);
+    std::array<json_t*, kPrefetchDistance> ahead{};
+    for (size_t index = 0; index < size && index < kPrefetchDistance; ++index)
+      ahead[index] = json_array_get(collection, index);
     for (size_t index = 0; index < size; ++index) {
-      // Elements lie apart in memory; fetching a few ahead lets the reads of
-      // a large collection overlap instead of waiting on each in turn.
-      if (index + kPrefetchDistance < size)
-        __builtin_prefetch(json_array_get(collection, index + kPrefetchDistance));
-      json_t* element = json_array_get(collection, index);
+      json_t* element = ahead[index % kPrefetchDistance];
+      if (index + kPrefetchDistance < size) {
+        json_t* later = json_array_get(collection, index + kPrefetchDistance);
+        __builtin_prefetch(later);
+        ahead[index % kPrefetchDistance] = later;
+      }
       if (visit(element)) return element;
     }
   } else if (json_is_object(collection)) {
@@ -78,17 +98,17 @@ json_t* first_element(json_t* collection, Visit visit) {
 // a call stays linear in the number of selections.
 int source_is_schedulable(json_t* configuration, const char* source_id) {
   if (configuration == nullptr || source_id == nullptr) return 0;
-  const std::string_view wanted(source_id);
+  const size_t length = std::strlen(source_id);
   json_t* source_selections = find_collection(configuration, "sourceSelections");
 
   // Most sources are in no source selection at all; one comparison per
-  // selection settles them without building anything.
-  const bool selected =
-      first_element(source_selections, [&](const json_t* selection) {
-        std::string_view source;
-        return string_member(member(selection, "source"), "id", &source) && source == wanted;
-      }) != nullptr;
-  if (!selected) return 0;
+  // selection settles them without building anything. A selection holds its
+  // id first, so its "source" is asked for by name at once.
+  const auto names_the_source = [&](const json_t* selection) {
+    const json_t* source = json_object_getn(selection, "source", std::strlen("source"));
+    return text_equals(member(source, "id"), source_id, length);
+  };
+  if (first_element(source_selections, names_the_source) == nullptr) return 0;
 
   std::unordered_set<std::string_view> selection_ids;
   first_element(
@@ -106,8 +126,7 @@ int source_is_schedulable(json_t* configuration, const char* source_id) {
     std::string_view id;
     if (!string_member(selection, "id", &id) || !selection_ids.contains(id)) return false;
     if (!seen.insert(id).second) return false;
-    std::string_view source;
-    return string_member(member(selection, "source"), "id", &source) && source == wanted;
+    return names_the_source(selection);
   });
   return match != nullptr ? 1 : 0;
 }
@@ -120,10 +139,10 @@ json_t* util_conf_find_resource(json_t* configuration, const char* collection, c
                                 const char* value) {
   if (configuration == nullptr || collection == nullptr || key == nullptr || value == nullptr)
     return nullptr;
-  const std::string_view wanted(value);
+  const std::string_view name(key);
+  const size_t length = std::strlen(value);
   return first_element(find_collection(configuration, collection), [&](const json_t* element) {
-    std::string_view id;
-    return string_member(element, key, &id) && id == wanted;
+    return text_equals(member(element, name), value, length);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -191,6 +192,26 @@ TEST(FindResource, ReturnsAnObjectBorrowedFromTheDocument) {
             json_array_get(
                 json_object_get(json_object_get(configuration.get(), "public"), "sources"), 0));
   EXPECT_EQ(found->refcount, 1u);
+}
+
+// The collection is read a few elements ahead; every element must still be
+// seen, in order, whatever the collection's length.
+TEST(FindResource, FindsEveryElementOfCollectionsOfAnyLength) {
+  for (const size_t length : {1, 7, 8, 9, 16, 17, 40}) {
+    json_ref configuration = parse(R"({"public": {"devices": []}})");
+    json_t* devices = json_object_get(json_object_get(configuration.get(), "public"), "devices");
+    // Ids repeat every nine elements, so the first of each must win.
+    for (size_t i = 0; i + 1 < length; ++i)
+      json_array_append_new(devices, json_pack("{ss}", "id", std::to_string(i % 9).c_str()));
+    json_array_append_new(devices, json_pack("{ss}", "id", "last"));
+    const auto find = [&](const std::string& id) {
+      return util_conf_find_resource(configuration.get(), "devices", "id", id.c_str());
+    };
+    for (size_t i = 0; i + 1 < std::min<size_t>(length, 10); ++i)
+      EXPECT_EQ(find(std::to_string(i)), json_array_get(devices, i)) << length << ": " << i;
+    EXPECT_EQ(find("last"), json_array_get(devices, length - 1)) << length;
+    EXPECT_EQ(find("absent"), nullptr) << length;
+  }
 }
 
 TEST(FindResource, ToleratesConfigurationsOfAnyShape) {
