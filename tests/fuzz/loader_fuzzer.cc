@@ -5,35 +5,17 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "json_loader.h"
+#include "json_testing.h"
 
 namespace {
 
-struct json_deleter {
-  void operator()(json_t* json) const { json_decref(json); }
-};
-using json_ref = std::unique_ptr<json_t, json_deleter>;
-
-struct text_deleter {
-  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
-  void operator()(char* text) const { free(text); }
-};
-using json_text = std::unique_ptr<char, text_deleter>;
-
-bool same_text(const json_t* a, const json_t* b, size_t flags) {
-  const json_text left(json_dumps(a, flags | JSON_ENCODE_ANY));
-  const json_text right(json_dumps(b, flags | JSON_ENCODE_ANY));
-  return left && right && std::strcmp(left.get(), right.get()) == 0;
-}
-
 // Either no tree at all, or the same tree member for member.
 bool same(const json_t* tree, const json_t* jansson) {
-  if (tree == nullptr || jansson == nullptr) return tree == jansson;
-  return same_text(tree, jansson, 0) && same_text(tree, jansson, JSON_SORT_KEYS);
+  return tree_text(tree, 0) == tree_text(jansson, 0) &&
+         tree_text(tree, JSON_SORT_KEYS) == tree_text(jansson, JSON_SORT_KEYS);
 }
 
 }  // namespace

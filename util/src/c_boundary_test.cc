@@ -6,9 +6,9 @@
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <memory>
 #include <new>
 
+#include "json_testing.h"
 #include "velmarutils.h"
 
 namespace {
@@ -41,16 +41,15 @@ namespace {
 
 TEST(CBoundary, AFailedAllocationGivesNullOrZero) {
   // jansson allocates with malloc, so only the library's own work can fail.
-  std::unique_ptr<json_t, decltype(&json_decref)> configuration(json_loads(R"({"internal": {
+  const json_ref configuration(json_loads(R"({"internal": {
         "sourceSelections": [{"id": "sel", "source": {"id": "s1"}}],
         "schedulableSourceSelections": [{"sourceSelection": {"id": "sel"}}]}})",
-                                                                           0, nullptr),
-                                                                json_decref);
+                                          0, nullptr));
   ASSERT_NE(configuration, nullptr);
   // A selected source: deciding it takes memory of its own.
   ASSERT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
   setenv("VELMAR_IPC_DIR", VELMAR_TEST_DATA, 1);
-  std::unique_ptr<json_t, decltype(&json_decref)> settings(ipc_files_get_settings(), json_decref);
+  json_ref settings(ipc_files_get_settings());
   ASSERT_NE(settings, nullptr);
 
   refuse_allocations = true;

@@ -105,7 +105,7 @@ int source_is_schedulable(json_t* configuration, const char* source_id) {
   // selection settles them without building anything. A selection holds its
   // id first, so its "source" is asked for by name at once.
   const auto names_the_source = [&](const json_t* selection) {
-    const json_t* source = json_object_getn(selection, "source", std::strlen("source"));
+    const json_t* source = json_object_get(selection, "source");
     return text_equals(member(source, "id"), source_id, length);
   };
   if (first_element(source_selections, names_the_source) == nullptr) return 0;

@@ -5,8 +5,7 @@
 #include <jansson.h>
 #include <stdlib.h>
 
-#include <memory>
-
+#include "json_testing.h"
 #include "velmarutils.h"
 
 namespace {
@@ -22,7 +21,7 @@ TEST(DefaultDirectory, UnsetOrEmptyDirectoryFallsBackToTheDefault) {
       unsetenv("VELMAR_IPC_DIR");
     else
       setenv("VELMAR_IPC_DIR", c.ipc_dir, 1);
-    std::unique_ptr<json_t, decltype(&json_decref)> settings(ipc_files_get_settings(), json_decref);
+    const json_ref settings(ipc_files_get_settings());
     ASSERT_NE(settings, nullptr);
     EXPECT_STREQ(json_string_value(json_object_get(settings.get(), "siteName")), "Harbour Hotel");
   }

@@ -9,34 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <optional>
 #include <set>
 #include <string>
 
 #include "document_file.h"
+#include "json_testing.h"
 
 namespace {
-
-struct json_deleter {
-  void operator()(json_t* json) const { json_decref(json); }
-};
-using json_ref = std::unique_ptr<json_t, json_deleter>;
-
-// The tree as text, in member order and sorted, or nothing for no tree.
-std::optional<std::string> shown(const json_t* tree, size_t flags) {
-  if (tree == nullptr) return std::nullopt;
-  const std::unique_ptr<char, decltype(&free)> text(json_dumps(tree, flags | JSON_ENCODE_ANY),
-                                                    free);
-  return std::string(text.get());
-}
 
 // Fails the test unless `tree` is what json_loadb makes of `input`.
 void expect_jansson_tree(const std::string& input, const json_t* tree, const char* which) {
   const json_ref jansson(json_loadb(input.data(), input.size(), JSON_DECODE_ANY, nullptr));
   EXPECT_EQ(tree != nullptr, jansson != nullptr) << which << " verdict";
-  EXPECT_EQ(shown(tree, 0), shown(jansson.get(), 0)) << which;
-  EXPECT_EQ(shown(tree, JSON_SORT_KEYS), shown(jansson.get(), JSON_SORT_KEYS)) << which;
+  EXPECT_EQ(tree_text(tree, 0), tree_text(jansson.get(), 0)) << which;
+  EXPECT_EQ(tree_text(tree, JSON_SORT_KEYS), tree_text(jansson.get(), JSON_SORT_KEYS)) << which;
 }
 
 // Checks both entry points on `input`; returns whether the fast path built

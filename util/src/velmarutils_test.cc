@@ -8,15 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
-namespace {
+#include "json_testing.h"
 
-struct json_deleter {
-  void operator()(json_t* json) const { json_decref(json); }
-};
-using json_ref = std::unique_ptr<json_t, json_deleter>;
+namespace {
 
 json_ref parse(const char* text) {
   return json_ref(json_loads(text, JSON_DECODE_ANY | JSON_ALLOW_NUL, nullptr));
@@ -98,9 +94,7 @@ TEST_F(ipc_dir_test, FileContentsDecideTheResult) {
       continue;
     }
     ASSERT_NE(document, nullptr) << shown;
-    std::unique_ptr<char, decltype(&free)> text(
-        json_dumps(document.get(), JSON_COMPACT | JSON_ENCODE_ANY), free);
-    EXPECT_STREQ(text.get(), c.expected) << shown;
+    EXPECT_EQ(tree_text(document.get(), JSON_COMPACT), c.expected) << shown;
   }
 }
 
