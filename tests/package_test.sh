@@ -37,7 +37,7 @@ deb() {  # package name
   echo "${found[0]}"
 }
 program=$(deb velmar-serverreport)
-library=$(deb libvelmarutils0)
+library=$(deb libvelmarutils0-files)
 dev=$(deb libvelmarutils-dev)
 
 # Type, mode and path of every entry but the directories, a link with its
@@ -65,9 +65,9 @@ EOF
 expect_contents "$library" <<'EOF'
 -rw-r--r-- ./usr/lib/{triplet}/libvelmarutils.so.0.X.Y
 lrwxrwxrwx ./usr/lib/{triplet}/libvelmarutils.so.0 -> libvelmarutils.so.0.X.Y
--rw-r--r-- ./usr/share/doc/libvelmarutils0/changelog.gz
--rw-r--r-- ./usr/share/doc/libvelmarutils0/copyright
--rw-r--r-- ./usr/share/lintian/overrides/libvelmarutils0
+-rw-r--r-- ./usr/share/doc/libvelmarutils0-files/changelog.gz
+-rw-r--r-- ./usr/share/doc/libvelmarutils0-files/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/libvelmarutils0-files
 EOF
 expect_contents "$dev" <<'EOF'
 -rw-r--r-- ./usr/include/velmarutils.h
@@ -83,9 +83,9 @@ control_members() { dpkg-deb --ctrl-tarfile "$1" | tar -t | grep -v '^\./$' | so
 [[ $(control_members "$program") == "./control ./md5sums" ]] ||
   fail "velmar-serverreport control members: $(control_members "$program")"
 [[ $(control_members "$library") == "./control ./md5sums ./shlibs ./symbols ./triggers" ]] ||
-  fail "libvelmarutils0 control members: $(control_members "$library")"
+  fail "libvelmarutils0-files control members: $(control_members "$library")"
 dpkg-deb --ctrl-tarfile "$library" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
-  fail "libvelmarutils0 has no ldconfig trigger"
+  fail "libvelmarutils0-files has no ldconfig trigger"
 
 for package in "$program" "$library" "$dev"; do
   label=$(dpkg-deb -f "$package" Architecture)
