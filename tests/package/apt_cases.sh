@@ -8,6 +8,7 @@
 #                 the report runs on them;
 #   by name       apt-get install libvelmarutils0-files there: apt removes
 #                 the server's package, and ours serves the report;
+#   by file       dpkg -i of ours there: dpkg removes the server's package;
 #   plain host    apt-get install velmar-serverreport brings our library,
 #                 and the report runs.
 #
@@ -104,6 +105,8 @@ server=$(new_root server)
 cp "$scratch/server-library.deb" "$server/srv/"
 apt_logged "$server" "server host" install /srv/server-library.deb
 expect_state "$server" libvelmarutils0 "installed 0.9-2" "server host"
+by_file=$scratch/by-file
+copy_root "$server" "$by_file"
 
 for step in install upgrade full-upgrade; do
   if [[ $step == install ]]; then
@@ -132,6 +135,15 @@ expect_state "$server" libvelmarutils0-files "installed $version" "by name"
 expect_owner "$server" libvelmarutils0-files "by name"
 run_report "$server" "by name"
 
+# Ours as a file given to dpkg, where the server's is present: dpkg removes
+# the server's package only because ours replaces it.
+cp "${ours[1]}" "$by_file/srv/"
+in_root "$by_file" dpkg -i "/srv/$(basename "${ours[1]}")" >"$scratch/dpkg.log" 2>&1 ||
+  fail "by file: dpkg -i of ours failed:
+$(tail -20 "$scratch/dpkg.log")"
+expect_state "$by_file" libvelmarutils0 "" "by file"
+expect_owner "$by_file" libvelmarutils0-files "by file"
+
 # A host without the server: the program's dependency brings our library.
 plain=$(new_root plain)
 apt_logged "$plain" "plain host" install velmar-serverreport
@@ -142,4 +154,4 @@ expect_owner "$plain" libvelmarutils0-files "plain host"
 run_report "$plain" "plain host"
 
 echo "apt_cases.sh: passed (server host kept its library through install, upgrade and" \
-  "full-upgrade; ours by name replaced it; a plain host got ours)"
+  "full-upgrade; ours by name and by file replaced it; a plain host got ours)"
