@@ -92,16 +92,15 @@ apt_logged() {  # root, case, apt-get arguments...
     fail "$case: apt-get $* failed:
 $(tail -20 "$scratch/apt.log")"
 }
-new_root() {  # name: a copy of the base with our repository and the documents
-  local root=$scratch/$1
-  copy_root "$base" "$root"
-  add_repository "$root" "${ours[@]}"
-  cp -r "$documents" "$root/srv/documents"
-  echo "$root"
+new_root() {  # root to make: a copy of the base with our repository and the documents
+  copy_root "$base" "$1"
+  add_repository "$1" "${ours[@]}"
+  cp -r "$documents" "$1/srv/documents"
 }
 
 # A server host: the server's library installed before our repository is used.
-server=$(new_root server)
+server=$scratch/server
+new_root "$server"
 cp "$scratch/server-library.deb" "$server/srv/"
 apt_logged "$server" "server host" install /srv/server-library.deb
 expect_state "$server" libvelmarutils0 "installed 0.9-2" "server host"
@@ -145,7 +144,8 @@ expect_state "$by_file" libvelmarutils0 "" "by file"
 expect_owner "$by_file" libvelmarutils0-files "by file"
 
 # A host without the server: the program's dependency brings our library.
-plain=$(new_root plain)
+plain=$scratch/plain
+new_root "$plain"
 apt_logged "$plain" "plain host" install velmar-serverreport
 expect_state "$plain" velmar-serverreport "installed $version" "plain host"
 expect_state "$plain" libvelmarutils0-files "installed $version" "plain host"

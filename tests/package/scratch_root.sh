@@ -7,15 +7,17 @@
 # ends with the command.
 
 # A bookworm root with Essential and apt, its package lists kept so that a
-# case's apt needs no update of Debian's archive. Our packages recommend
-# nothing; the recommendations of Debian's libraries (MIME data, icons) only
-# cost time. No terminal is there for dpkg's log. mmdebstrap's own chroot
-# mounts stay in the private mount namespace it runs in.
+# case's apt needs no update of Debian's archive, and without translations,
+# which every later update would fetch. Our packages recommend nothing; the
+# recommendations of Debian's libraries (MIME data, icons) only cost time.
+# No terminal is there for dpkg's log. apt-utils is what autopkgtest would
+# install first in its testbed. mmdebstrap's own chroot mounts stay in the
+# private mount namespace it runs in.
 make_base_root() {  # directory to create
   unshare --mount --propagation private \
-    mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io \
+    mmdebstrap --quiet --variant=apt --include=apt-utils --dpkgopt=force-unsafe-io \
     --aptopt='APT::Install-Recommends "false"' --aptopt='Dpkg::Use-Pty "false"' \
-    --skip=cleanup/apt/lists bookworm "$1"
+    --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists bookworm "$1"
 }
 
 in_root() {  # root, command...
