@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the names are for the scripts that source this
 # Sourced: the names of the binary packages, as debian/control gives them,
 # so that a package renamed there is renamed here too. The program package
 # is named after the source; the library package is the one in section libs,

@@ -22,27 +22,25 @@ deb() {  # directory, package name
 }
 
 for name in "$program_package" "$library_package" "$dev_package"; do
-  found=$(dpkg-deb -f "$(deb "$rebuild" "$name")" Version)
-  [[ $found == "$version" ]] || fail "$name has version $found, not $version"
+  found_version=$(dpkg-deb -f "$(deb "$rebuild" "$name")" Version)
+  [[ $found_version == "$version" ]] || fail "$name has version $found_version, not $version"
 done
 depends=$(dpkg-deb -f "$(deb "$rebuild" "$dev_package")" Depends)
-grep -qE "(^|, )$library_package \(= ${version//+/\\+}\)(, |$)" <<<"$depends" ||
+[[ ", $depends, " == *", $library_package (= $version), "* ]] ||
   fail "$dev_package does not depend on $library_package (= $version): $depends"
 
-# One file of a package, by a path that may hold shell patterns.
-member() {  # package file, path
-  local scratch
-  scratch=$(mktemp -d)
-  dpkg-deb -x "$1" "$scratch"
-  local found=("$scratch"/$2)
-  [[ -f ${found[0]} ]] || { rm -rf "$scratch"; fail "$(basename "$1") holds no $2"; }
-  cat "${found[0]}"
-  rm -rf "$scratch"
-}
-for pair in "$dev_package usr/lib/*/pkgconfig/velmarutils.pc" \
-  "$program_package usr/share/man/man1/velmar-serverreport.1.gz"; do
-  name=${pair%% *} path=${pair#* }
-  cmp -s <(member "$(deb "$release" "$name")" "$path") <(member "$(deb "$rebuild" "$name")" "$path") ||
-    fail "$path of the rebuild differs from the release's: $(member "$(deb "$rebuild" "$name")" "$path" | zcat -f | head -3)"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for name in "$program_package" "$dev_package"; do
+  dpkg-deb -x "$(deb "$release" "$name")" "$scratch/release"
+  dpkg-deb -x "$(deb "$rebuild" "$name")" "$scratch/rebuild"
+done
+for path in usr/lib/*/pkgconfig/velmarutils.pc usr/share/man/man1/velmar-serverreport.1.gz; do
+  # shellcheck disable=SC2206 # the path is a pattern
+  files=("$scratch"/release/$path "$scratch"/rebuild/$path)
+  [[ ${#files[@]} -eq 2 && -f ${files[0]} && -f ${files[1]} ]] || fail "expected one $path in each build"
+  cmp -s "${files[@]}" ||
+    fail "$path of the rebuild differs from the release's:
+$(diff <(zcat -f "${files[0]}") <(zcat -f "${files[1]}") | head -6)"
 done
 echo "rebuild_packages.sh: version $version built the release that $release holds"
