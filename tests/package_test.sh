@@ -60,6 +60,7 @@ expect_contents "$program" <<'EOF'
 -rwxr-xr-x ./usr/bin/velmar-serverreport
 -rw-r--r-- ./usr/share/doc/velmar-serverreport/changelog.gz
 -rw-r--r-- ./usr/share/doc/velmar-serverreport/copyright
+-rw-r--r-- ./usr/share/doc/velmar-serverreport/examples/collect-reports.yml
 -rw-r--r-- ./usr/share/man/man1/velmar-serverreport.1.gz
 EOF
 expect_contents "$library" <<'EOF'
