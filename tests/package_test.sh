@@ -64,6 +64,7 @@ expect_contents "$program" <<EOF
 -rwxr-xr-x ./usr/bin/velmar-serverreport
 -rw-r--r-- ./usr/share/doc/$program_package/changelog.gz
 -rw-r--r-- ./usr/share/doc/$program_package/copyright
+-rw-r--r-- ./usr/share/doc/$program_package/examples/collect-reports.yml
 -rw-r--r-- ./usr/share/man/man1/velmar-serverreport.1.gz
 EOF
 expect_contents "$library" <<EOF
