@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fast_load.h"
+#include "jansson_decode.h"
 
 json_t* fast_load(const padded_text& text) {
   simdjson::dom::document document;
@@ -21,6 +22,5 @@ json_t* load_json(padded_text&& text) {
   // Refused input is rare, and jansson's verdict is the one that counts,
   // errors included; so is what it makes of the few inputs the fast path
   // leaves to it.
-  json_error_t error;
-  return json_loadb(text.text().data(), text.text().size(), JSON_DECODE_ANY, &error);
+  return jansson_decode(text.text());
 }
