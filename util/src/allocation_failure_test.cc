@@ -30,13 +30,18 @@ class allocation_failure_test : public testing::Test {
   void TearDown() override { unsetenv("VELMAR_IPC_DIR"); }
 
   // Fails `fetch`'s allocations one by one, from the first, until it makes
-  // fewer than the one that would fail.
-  static void expect_null_or_whole(json_t* (*fetch)(), const char* what) {
+  // fewer than the one that would fail. Where the fast path takes the
+  // document, only the reading of the file may give null: a failure in the
+  // parser leaves the text to jansson, one while the tree is built reads the
+  // file again for it.
+  static void expect_null_or_whole(json_t* (*fetch)(), const char* what, bool fast) {
     SCOPED_TRACE(what);
     const json_ref unfailed(fetch());
     ASSERT_NE(unfailed, nullptr);
     const std::optional<std::string> whole = tree_text(unfailed.get(), 0);
     size_t nulls = 0;
+    size_t last_null = 0;
+    size_t first_recovered = 0;  // the first failure that still gave the document
     for (size_t n = 1;; ++n) {
       start_counting(n);
       json_t* document = fetch();
@@ -50,8 +55,10 @@ class allocation_failure_test : public testing::Test {
       EXPECT_EQ(held, 0) << "allocation " << n << " of " << made << " failed";
       if (document == nullptr) {
         ++nulls;
+        last_null = n;
         ASSERT_GE(made, n) << "no allocation failed, yet no document";
       } else {
+        if (first_recovered == 0 && made >= n) first_recovered = n;
         EXPECT_EQ(text, whole) << "allocation " << n << " of " << made << " failed";
       }
       // One failing allocation shows the fault; the rest would repeat it.
@@ -59,16 +66,19 @@ class allocation_failure_test : public testing::Test {
     }
     // Without a single null the failures never reached the fetch.
     EXPECT_GT(nulls, 0u);
+    if (fast) {
+      EXPECT_LT(last_null, first_recovered) << "null after a failure it recovered from";
+    }
   }
 
-  static void expect_every_fetch_null_or_whole(const char* dir) {
+  static void expect_every_fetch_null_or_whole(const char* dir, bool fast) {
     setenv("VELMAR_IPC_DIR", dir, 1);
-    for (const auto& f : fetches) expect_null_or_whole(f.fetch, f.file_name);
+    for (const auto& f : fetches) expect_null_or_whole(f.fetch, f.file_name, fast);
   }
 };
 
 TEST_F(allocation_failure_test, FetchesOfTheSampleInstallation) {
-  expect_every_fetch_null_or_whole(VELMAR_TEST_DATA);
+  expect_every_fetch_null_or_whole(VELMAR_TEST_DATA, true);
 }
 
 // Nesting deeper than the fast parser goes leaves each document to json_loadb.
@@ -82,7 +92,7 @@ TEST_F(allocation_failure_test, FetchesThatJsonLoadbDecides) {
         << R"({"file": ")" << f.file_name << R"(", "values": [1, 2.5, "x", null, true], "deep": )"
         << deep << "}";
   }
-  expect_every_fetch_null_or_whole(pattern);
+  expect_every_fetch_null_or_whole(pattern, false);
   std::filesystem::remove_all(dir);
 }
 

@@ -10,13 +10,15 @@ json_t* fast_load(const padded_text& text) {
   return fast_parse(text, &document) ? fast_tree(document) : nullptr;
 }
 
-json_t* load_json(padded_text&& text) {
+json_t* load_json(padded_text&& text, bool* text_needed) {
   {
     simdjson::dom::document document;
     if (fast_parse(text, &document)) {
       // The tree and simdjson's tape and strings are what the peak holds.
       text = padded_text();
-      return fast_tree(document);
+      json_t* tree = fast_tree(document);
+      if (tree == nullptr && text_needed != nullptr) *text_needed = true;
+      return tree;
     }
   }
   // Refused input is rare, and jansson's verdict is the one that counts,
