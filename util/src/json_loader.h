@@ -13,8 +13,8 @@
 // that the two never take memory at once. Where memory then runs out while
 // the tree is built (only a caller without a fatal allocator sees that), the
 // result is null and `*text_needed`, when given, is set: json_loadb, which
-// needs less memory than the parser's result and the tree together, might
-// still build it, from the text read anew (jansson_decode). Where an
+// holds the text rather than the parser's result beside the tree, might
+// still build it from the text read anew (jansson_decode). Where an
 // allocation fails anywhere else, the result is null, or the tree when
 // jansson built it after the fast parser could not.
 json_t* load_json(padded_text&& text, bool* text_needed = nullptr);
