@@ -6,6 +6,7 @@
 
 #include "c_boundary.h"
 #include "document_file.h"
+#include "jansson_decode.h"
 #include "json_loader.h"
 #include "velmarutils.h"
 
@@ -27,9 +28,17 @@ std::string document_path(const char* file_name) {
 json_t* load_document(const char* file_name) {
   return without_exceptions(
       [file_name]() -> json_t* {
+        const std::string path = document_path(file_name);
         padded_text contents;
-        if (!read_regular_file(document_path(file_name).c_str(), &contents)) return nullptr;
-        return load_json(std::move(contents));
+        if (!read_regular_file(path.c_str(), &contents)) return nullptr;
+        bool text_needed = false;
+        json_t* document = load_json(std::move(contents), &text_needed);
+        // The fast path ran out of memory building the tree after it let
+        // the text go; json_loadb alone takes less, and decides on the file
+        // as it is now, which a writer may have replaced since.
+        if (text_needed && read_regular_file(path.c_str(), &contents))
+          document = jansson_decode(contents.text());
+        return document;
       },
       static_cast<json_t*>(nullptr));
 }
