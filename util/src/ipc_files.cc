@@ -1,11 +1,10 @@
 // The four document fetches: each reads its file anew, so no two callers
 // ever share a document.
 #include <cstdlib>
-#include <string>
 #include <utility>
 
 #include "c_boundary.h"
-#include "document_file.h"
+#include "document_directory.h"
 #include "json_loader.h"
 #include "velmarutils.h"
 
@@ -15,20 +14,16 @@
 
 namespace {
 
-std::string document_path(const char* file_name) {
+const char* document_directory() {
   const char* dir = std::getenv("VELMAR_IPC_DIR");
-  if (dir == nullptr || *dir == '\0') dir = VELMAR_DEFAULT_IPC_DIR;
-  std::string path(dir);
-  path += '/';
-  path += file_name;
-  return path;
+  return dir == nullptr || *dir == '\0' ? VELMAR_DEFAULT_IPC_DIR : dir;
 }
 
 json_t* load_document(const char* file_name) {
   return without_exceptions(
       [file_name]() -> json_t* {
         padded_text contents;
-        if (!read_regular_file(document_path(file_name).c_str(), &contents)) return nullptr;
+        if (!read_document(document_directory(), file_name, &contents)) return nullptr;
         return load_json(std::move(contents));
       },
       static_cast<json_t*>(nullptr));
