@@ -50,19 +50,19 @@ def report_command(binary):
 SKIPPED = 77  # the exit status ctest is told means "skipped"
 
 
-def run_report(binary, documents, stdout, preexec_fn=None):
+def run_report(binary, documents, stdout, preexec_fn=None, extra_environment=None):
     """Runs the report once; returns (exit status, standard error)."""
-    environment = dict(os.environ, VELMAR_IPC_DIR=documents)
+    environment = dict(os.environ, VELMAR_IPC_DIR=documents, **(extra_environment or {}))
     result = subprocess.run(report_command(binary), env=environment, stdin=subprocess.DEVNULL,
                             stdout=stdout, stderr=subprocess.PIPE, check=False,
                             preexec_fn=preexec_fn)
     return result.returncode, result.stderr
 
 
-def run_report_output(binary, documents, preexec_fn=None):
+def run_report_output(binary, documents, preexec_fn=None, extra_environment=None):
     """Runs the report once; returns (exit status, standard error, standard output)."""
     with tempfile.TemporaryFile() as out:
-        status, stderr = run_report(binary, documents, out, preexec_fn)
+        status, stderr = run_report(binary, documents, out, preexec_fn, extra_environment)
         out.seek(0)
         return status, stderr, out.read()
 
@@ -149,6 +149,9 @@ def deep_nesting(binary):
 
 DEEPEST = 2048
 SMALL_STACK_BYTES = 256 * 1024
+# qemu-user gives the guest a stack of its own size, whatever the limit;
+# this is how it is told the size (a native run ignores it).
+SMALL_STACK_ENVIRONMENT = {"QEMU_STACK_SIZE": str(SMALL_STACK_BYTES)}
 
 
 def nested_empty_objects_pretty(depth):
@@ -191,7 +194,8 @@ def deep_nesting_small_stack(binary):
         for header in [CONFIGURATION_HEADER + "{", SOURCES_HEADER, DATA_STORE_HEADER + "{"]:
             if header.encode() not in default_stack:
                 failures.append(f"default stack: no {header.strip()!r}")
-        status, stderr, limited = run_report_output(binary, documents, small_stack)
+        status, stderr, limited = run_report_output(binary, documents, small_stack,
+                                                    SMALL_STACK_ENVIRONMENT)
         failures += [f"{SMALL_STACK_BYTES // 1024} kB stack: {failure}"
                      for failure in failures_of_run(status, stderr) +
                      output_differences(default_stack, limited)]
