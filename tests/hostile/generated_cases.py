@@ -14,6 +14,7 @@ usage: generated_cases.py CASE BINARY [ARGS...]
   sparse_document BINARY
   special_files BINARY
   foreign_files BINARY        (as root; exits 77 elsewhere)
+  without_proc_fd BINARY      (as root, with mount namespaces; exits 77 elsewhere)
   rewritten_while_running BINARY VERSION_A_DIR VERSION_B_DIR [RUNS]
 
 $REPORT_EMULATOR, when set, is the command that runs the binary (a cross
@@ -432,7 +433,7 @@ def marker(document):
 
 def foreign_files(binary):
     if os.geteuid() != 0:
-        return None
+        return "it needs root, to give files to other users"
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
         documents = os.path.join(scratch, "documents")
@@ -468,6 +469,38 @@ def foreign_files(binary):
             if marker(document).encode() not in report:
                 failures.append(f"root's directory: {document} is not shown")
     return failures
+
+
+# ---------------------------------------------------------------------------
+# without_proc_fd: where /proc/self/fd cannot be had (here an empty tmpfs over
+# it, in a mount namespace of the report's own), a located file cannot be
+# opened, and every document is missing; the report still exits 0 with nothing
+# on standard error. The same directory without the namespace shows its
+# settings, so that a broken fixture cannot pass for the rule.
+
+IN_OWN_MOUNT_NAMESPACE = ["unshare", "--mount", "--propagation", "private"]
+
+
+def without_proc_fd(binary):
+    if os.geteuid() != 0 or subprocess.run(IN_OWN_MOUNT_NAMESPACE + ["true"],
+                                           stderr=subprocess.DEVNULL, check=False).returncode:
+        return "it needs root and a mount namespace of its own"
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), '{"site": "no proc"}')
+        failures = [f"with /proc: {failure}" for failure in check_exact(
+            binary, documents,
+            SETTINGS_HEADER + '{\n  "site": "no proc"\n}\n' + CONFIGURATION_HEADER)]
+        # The shell covers its own /proc/PID/fd, then becomes the report under
+        # the same pid.
+        command = IN_OWN_MOUNT_NAMESPACE + [
+            "sh", "-c", 'mount -t tmpfs none "/proc/$$/fd" && exec "$@"', "sh"
+        ] + report_command(binary)
+        result = subprocess.run(command, env=dict(os.environ, VELMAR_IPC_DIR=documents),
+                                stdin=subprocess.DEVNULL, capture_output=True, check=False)
+        failures += [f"without /proc/self/fd: {failure}"
+                     for failure in failures_of_run(result.returncode, result.stderr) +
+                     output_differences(BOTH_HEADERS_ALONE.encode(), result.stdout)]
+        return failures
 
 
 # ---------------------------------------------------------------------------
@@ -642,6 +675,7 @@ def main(argv):
         "sparse_document": lambda args: sparse_document(args[0]),
         "special_files": lambda args: special_files(args[0]),
         "foreign_files": lambda args: foreign_files(args[0]),
+        "without_proc_fd": lambda args: without_proc_fd(args[0]),
         "rewritten_while_running": lambda args: rewritten_while_running(
             args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 200),
     }
@@ -649,8 +683,8 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     failures = cases[argv[1]](argv[2:])
-    if failures is None:
-        print(f"{argv[1]}: skipped: it needs root, to give files to other users")
+    if isinstance(failures, str):
+        print(f"{argv[1]}: skipped: {failures}")
         return SKIPPED
     for failure in failures:
         print(f"{argv[1]}: {failure}")
