@@ -5,10 +5,11 @@
 
 #include <cstddef>
 
-// The deepest document jansson accepts (2,048 levels) takes about 0.6 MiB of
-// stack to print and release, in json_dumps above all, on x86-64 with or
-// without the sanitizers; this leaves room for larger frames elsewhere (another
-// build of jansson, another processor), within a few per cent of a tight
+// The deepest documents jansson accepts (2,048 levels) printed on the main
+// thread under a stack limit of 640 kB but not of 576 kB on x86-64 (of 512 kB
+// with the sanitizers), and under 768 kB but not 640 kB on arm64: json_dumps
+// takes the most. 4 MiB leaves five times that for larger frames (another
+// build of jansson, another compiler) and takes little of a tight
 // address-space limit.
 constexpr size_t report_stack_bytes = size_t{4} << 20;
 
