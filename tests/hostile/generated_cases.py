@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Hostile installations too big, too deep or too lively to keep as fixtures.
+"""Hostile installations too big, too deep, too lively or too much the
+machine's own (FIFOs, terminals, other users' files, limits) to keep as
+fixtures.
 
 Each case writes its documents into a scratch directory, runs the report on
 them through our library and requires exit status 0, an empty standard error
-and the exact report: deep_nesting and big_document work it out on their own,
-from templates rather than from any JSON library; rewritten_while_running
-takes it section by section from the expected reports of its two versions.
+and the exact report: most work it out on their own, from templates rather
+than from any JSON library; deep_nesting_small_stack compares two runs and
+checks one section against its template; rewritten_while_running takes it
+section by section from the expected reports of its two versions.
 
 usage: generated_cases.py CASE BINARY [ARGS...]
   deep_nesting BINARY
