@@ -47,6 +47,7 @@ int run_on_report_stack(int (*report)()) {
   if (pthread_attr_setstacksize(attributes.get(), report_stack_bytes) != 0 ||
       pthread_create(&thread, attributes.get(), run_call, &call) != 0)
     die_out_of_memory();
-  if (pthread_join(thread, nullptr) != 0) die_out_of_memory();
+  // Fails only for a thread that cannot be joined, which this one can.
+  (void)pthread_join(thread, nullptr);
   return call.status;
 }

@@ -28,7 +28,6 @@ class file_descriptor {
 // be interrupted without anything being wrong with the file.
 inline int open_retrying(int directory_fd, const char* path, int flags) {
   for (;;) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg)
     const int fd = openat(directory_fd, path, flags);
     if (fd >= 0 || errno != EINTR) return fd;
   }
