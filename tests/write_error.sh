@@ -7,11 +7,13 @@ set -u
 documents=$1 binary=$2
 
 failed=0
-check() {  # description, documents dir, expected stderr, stdout redirection target[, file-size limit in kB]
+# description, documents dir, expected stderr, stdout redirection target,
+# and a file-size limit in blocks of 1024 bytes, if any
+check() {
   local err status
   # shellcheck disable=SC2086  # the emulator is a command with its options
-  err=$( (ulimit -f "${5:-unlimited}" && VELMAR_IPC_DIR=$2 exec ${REPORT_EMULATOR:-} "$binary") \
-    2>&1 >"$4" </dev/null)
+  err=$( (if [[ -n ${5:-} ]]; then ulimit -f "$5"; fi
+          VELMAR_IPC_DIR=$2 exec ${REPORT_EMULATOR:-} "$binary") 2>&1 >"$4" </dev/null)
   status=$?
   if [[ $status -ne 1 ]]; then
     echo "$1: exit status $status, expected 1"
@@ -34,5 +36,8 @@ trap 'rm -rf "$scratch"' EXIT
 check "file-size limit" "$documents" "velmar-serverreport: write error: File too large" \
   "$scratch/out" 4
 size=$(stat -c %s "$scratch/out")
-[[ $size -eq 4096 ]] || { echo "file-size limit: $size bytes written, expected the 4096 the limit allows"; failed=1; }
+if [[ $size -ne 4096 ]]; then
+  echo "file-size limit: $size bytes written, expected the 4096 the limit allows"
+  failed=1
+fi
 exit $failed
