@@ -2,6 +2,11 @@
 #ifndef SERVERREPORT_OUTPUT_H_
 #define SERVERREPORT_OUTPUT_H_
 
+// Makes a write beyond the process's file-size limit fail with EFBIG, to be
+// reported as any other write error, rather than end the process by SIGXFSZ
+// with nothing said. Call it before anything is written.
+void make_file_size_limit_a_write_error();
+
 // Formatted print to standard output. Write errors are caught once, at the
 // end, by finish_output.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
