@@ -37,8 +37,8 @@ TEST(printable_text, a_document_keeps_its_value) {
     ASSERT_TRUE(value);
     const printable_text text(json_text(json_dumps(value.get(), JSON_INDENT(2))));
     const std::string printed = text.c_str();
-    for (const char* raw : {"\x7f", "\u0085", "\u061c", "\u200e", "\u2029", "\u202e", "\u2066",
-                            "\u2069", "\t"})
+    for (const char* raw :
+         {"\x7f", "\u0085", "\u061c", "\u200e", "\u2029", "\u202e", "\u2066", "\u2069", "\t"})
       EXPECT_EQ(printed.find(raw), std::string::npos) << "raw " << raw;
     EXPECT_NE(printed.find('\n'), std::string::npos) << "the layout's line breaks stay";
     const json_ref reread(json_loads(printed.c_str(), 0, nullptr));

@@ -12,10 +12,12 @@ constexpr uint64_t high_bits = 0x8080808080808080;
 // of a character beyond ASCII, or (when they are escaped) a C0 control. Most
 // texts are ASCII, and this passes them eight bytes at a time.
 bool may_begin_one(uint64_t word, c0_controls c0) {
+  // Per byte: its own high bit, set from 0x80 up; one more than its low seven
+  // bits, which sets the high bit for 0x7F alone; and 0x60 more, which leaves
+  // it clear below 0x20 alone. No sum carries into the next byte.
   const uint64_t low_seven = word & ~high_bits;
-  // No byte carries into the next: a low seven bits' sum stays below 0x100.
-  uint64_t flagged = word | (low_seven + every_byte);                        // 0x7F and above
-  if (c0 == c0_controls::escaped) flagged |= ~(low_seven + 0x60 * every_byte);  // below 0x20
+  uint64_t flagged = word | (low_seven + every_byte);
+  if (c0 == c0_controls::escaped) flagged |= ~(low_seven + 0x60 * every_byte);
   return (flagged & high_bits) != 0;
 }
 
@@ -65,17 +67,25 @@ const unsigned char* find_held_back(const unsigned char* from, const unsigned ch
   return end;
 }
 
+// The escapes that JSON spells with a letter.
+struct letter_escape {
+  char32_t code_point;
+  char letter;
+};
+constexpr letter_escape letter_escapes[] = {
+    {0x08, 'b'}, {0x09, 't'}, {0x0A, 'n'}, {0x0C, 'f'}, {0x0D, 'r'},
+};
+
 void append_escape(std::string& out, char32_t code_point) {
-  switch (code_point) {
-    case 0x08: out += "\\b"; return;
-    case 0x09: out += "\\t"; return;
-    case 0x0A: out += "\\n"; return;
-    case 0x0C: out += "\\f"; return;
-    case 0x0D: out += "\\r"; return;
-    default: break;
+  out += '\\';
+  for (const letter_escape& e : letter_escapes) {
+    if (e.code_point == code_point) {
+      out += e.letter;
+      return;
+    }
   }
   static constexpr char hex_digits[] = "0123456789ABCDEF";
-  out += "\\u";
+  out += 'u';
   for (int shift = 12; shift >= 0; shift -= 4)
     out += hex_digits[(code_point >> static_cast<unsigned>(shift)) & 0xFU];
 }

@@ -78,19 +78,21 @@ TEST(text_escape, found_wherever_it_stands) {
   const struct {
     const char* character;
     const char* escape;
-  } held_back[] = {{"\x1b", "\\u001B"}, {"\x7f", "\\u007F"}, {"\u009b", "\\u009B"},
+  } held_back[] = {{"\x1b", "\\u001B"},   {"\x7f", "\\u007F"},   {"\u009b", "\\u009B"},
                    {"\u061c", "\\u061C"}, {"\u2028", "\\u2028"}, {"\u2069", "\\u2069"}};
   for (const auto& h : held_back) {
     for (size_t length = 0; length <= 24; ++length) {
       for (size_t at = 0; at <= length; ++at) {
         SCOPED_TRACE(std::string(h.escape) + " at " + std::to_string(at) + " of " +
                      std::to_string(length));
-        const std::string before(at, 'a');
         const std::string after(length - at, 'b');
-        const std::optional<std::string> escaped =
-            escaped_copy(before + h.character + after, c0_controls::escaped);
+        std::string text(at, 'a');
+        std::string expected = text;
+        text.append(h.character).append(after);
+        expected.append(h.escape).append(after);
+        const std::optional<std::string> escaped = escaped_copy(text, c0_controls::escaped);
         ASSERT_TRUE(escaped.has_value());
-        EXPECT_EQ(*escaped, before + h.escape + after);
+        EXPECT_EQ(*escaped, expected);
       }
       EXPECT_FALSE(escaped_copy(std::string(length, 'a') + "\u00a0", c0_controls::escaped));
     }
