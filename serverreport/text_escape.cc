@@ -47,6 +47,12 @@ held_back held_back_at(const unsigned char* at, const unsigned char* end, c0_con
   return {code_point, escaped ? size_t{3} : size_t{0}};
 }
 
+// Whether one byte may begin a character to escape, as may_begin_one asks
+// of eight.
+bool may_begin(unsigned char byte, c0_controls c0) {
+  return byte >= 0x7F || (byte < 0x20 && c0 == c0_controls::escaped);
+}
+
 // The first character to escape in [from, end), or end.
 const unsigned char* find_held_back(const unsigned char* from, const unsigned char* end,
                                     c0_controls c0) {
@@ -58,11 +64,11 @@ const unsigned char* find_held_back(const unsigned char* from, const unsigned ch
     // A character may run on into the next word: the look at each byte
     // reads as far as the text goes.
     for (size_t i = 0; i < sizeof word; ++i) {
-      if (held_back_at(at + i, end, c0).length != 0) return at + i;
+      if (may_begin(at[i], c0) && held_back_at(at + i, end, c0).length != 0) return at + i;
     }
   }
   for (; at != end; ++at) {
-    if (held_back_at(at, end, c0).length != 0) return at;
+    if (may_begin(*at, c0) && held_back_at(at, end, c0).length != 0) return at;
   }
   return end;
 }
