@@ -73,28 +73,34 @@ TEST(text_escape, every_range_and_its_neighbours) {
 }
 
 // Texts are passed eight bytes at a time: a character to escape is found at
-// every place within a word, across two, and in the bytes after the last.
+// every place within a word, across two, and in the bytes after the last,
+// behind ASCII and behind characters that are looked at closer and stay.
 TEST(text_escape, found_wherever_it_stands) {
   const struct {
     const char* character;
     const char* escape;
   } held_back[] = {{"\x1b", "\\u001B"},   {"\x7f", "\\u007F"},   {"\u009b", "\\u009B"},
                    {"\u061c", "\\u061C"}, {"\u2028", "\\u2028"}, {"\u2069", "\\u2069"}};
-  for (const auto& h : held_back) {
-    for (size_t length = 0; length <= 24; ++length) {
-      for (size_t at = 0; at <= length; ++at) {
-        SCOPED_TRACE(std::string(h.escape) + " at " + std::to_string(at) + " of " +
-                     std::to_string(length));
-        const std::string after(length - at, 'b');
-        std::string text(at, 'a');
-        std::string expected = text;
-        text.append(h.character).append(after);
-        expected.append(h.escape).append(after);
-        const std::optional<std::string> escaped = escaped_copy(text, c0_controls::escaped);
-        ASSERT_TRUE(escaped.has_value());
-        EXPECT_EQ(*escaped, expected);
+  for (const char* filler : {"a", "\u00e9"}) {
+    for (const auto& h : held_back) {
+      for (size_t length = 0; length <= 40; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+          SCOPED_TRACE(std::string(h.escape) + " after " + std::to_string(at) + " of " +
+                       std::to_string(length) + " " + filler);
+          std::string text;
+          for (size_t i = 0; i < at; ++i) text += filler;
+          std::string expected = text;
+          const std::string after(length - at, 'b');
+          text.append(h.character).append(after);
+          expected.append(h.escape).append(after);
+          const std::optional<std::string> escaped = escaped_copy(text, c0_controls::escaped);
+          ASSERT_TRUE(escaped.has_value());
+          EXPECT_EQ(*escaped, expected);
+        }
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) plain += filler;
+        EXPECT_FALSE(escaped_copy(plain + "\u00a0", c0_controls::escaped)) << length;
       }
-      EXPECT_FALSE(escaped_copy(std::string(length, 'a') + "\u00a0", c0_controls::escaped));
     }
   }
 }
