@@ -14,7 +14,9 @@ void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The line that opens every section that writes anything.
 void print_section_header(const char* title);
 
-// The text to print for a text that may be absent.
+// The text to print for a text that may be absent. A text from a document
+// is printed through printable_text (printable_text.h) instead, which does
+// this and escapes it in one step.
 inline const char* shown(const char* text) { return text != nullptr ? text : "(null)"; }
 
 // Flushes standard output. Returns the exit status of the program: 0, or 1
