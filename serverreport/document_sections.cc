@@ -3,6 +3,7 @@
 #include <velmarutils.h>
 
 #include "output.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ void print_masked_document(json_ref document, const mask_entry* masks, int32_t c
       mask_json_path(document.get(), components.get(), masks[i].replacement);
     }
   }
-  json_text text(json_dumps(document.get(), JSON_INDENT(2)));
-  print_out("%s\n", shown(text.get()));
+  const printable_text text(json_text(json_dumps(document.get(), JSON_INDENT(2))));
+  print_out("%s\n", text.c_str());
 }
 
 void print_settings() {

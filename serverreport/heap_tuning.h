@@ -6,7 +6,7 @@
 // glibc keeps small freed blocks apart in fast bins and merges them all at
 // the next large request, by when they have long left the cache. Without
 // fast bins a block is merged with its free neighbours as it is freed, while
-// jansson has just touched it.
+// jansson has just touched it. The report thread shares the main arena.
 // Changes nothing that the report prints; call it before the first fetch.
 void tune_heap_for_document_trees();
 

@@ -2,10 +2,13 @@
 // takes no arguments and ignores any it is given.
 #include "heap_tuning.h"
 #include "out_of_memory.h"
+#include "output.h"
 #include "report.h"
+#include "report_stack.h"
 
 int main() {
+  make_file_size_limit_a_write_error();
   make_out_of_memory_fatal();
   tune_heap_for_document_trees();
-  return run_report();
+  return run_on_report_stack(run_report);
 }

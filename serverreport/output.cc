@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@ void note_write_error() {
   if (first_write_error == 0) first_write_error = errno != 0 ? errno : EIO;
 }
 }  // namespace
+
+void make_file_size_limit_a_write_error() { (void)std::signal(SIGXFSZ, SIG_IGN); }
 
 void print_out(const char* format, ...) {
   va_list arguments;

@@ -4,6 +4,7 @@
 
 #include "config_reading.h"
 #include "output.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ void print_selection_row(json_t* configuration, const json_t* entry) {
   const json_t* source = util_conf_find_resource(configuration, "sources", "id", source_id);
   const char* device_id = as_text(object_step(object_step(source, "device"), "id"));
   const json_t* device = util_conf_find_resource(configuration, "devices", "id", device_id);
-  print_out(row_format, shown(as_text(object_step(entry, "id"))),
-            shown(as_text(object_step(entry, "niceName"))),
-            shown(as_text(object_step(object_step(device, "status"), "ipAddress"))),
-            shown(as_text(object_step(source, "registeredName"))));
+  print_out(row_format, text_cell(object_step(entry, "id")).c_str(),
+            text_cell(object_step(entry, "niceName")).c_str(),
+            text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str(),
+            text_cell(object_step(source, "registeredName")).c_str());
 }
 
 }  // namespace

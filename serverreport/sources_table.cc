@@ -4,6 +4,7 @@
 
 #include "config_reading.h"
 #include "output.h"
+#include "printable_text.h"
 #include "sources_index.h"
 
 namespace {
@@ -19,19 +20,19 @@ void print_column_header() {
 }
 
 void print_source_row(json_t* configuration, const json_t* source) {
-  const json_text action_activated =
-      as_json_text(object_step(object_step(source, "activationSettings"), "actionActivated"));
+  const printable_text action_activated =
+      json_cell(object_step(object_step(source, "activationSettings"), "actionActivated"));
   const bool schedulable =
       util_conf_source_is_schedulable(configuration, as_text(object_step(source, "id"))) != 0;
-  const json_text gain_offset = as_json_text(object_step(source, "gainOffset"));
+  const printable_text gain_offset = json_cell(object_step(source, "gainOffset"));
   print_out("%-30s %-8lld %-10s %-15s %-15s %-18s %-15s %-15s %15s\n",
-            shown(as_text(object_step(source, "registeredName"))),
+            text_cell(object_step(source, "registeredName")).c_str(),
             static_cast<long long>(as_integer(object_step(source, "port"))),
             truth_word(as_truth(object_step(source, "enabled"))),
-            shown(as_text(object_step(source, "latency"))),
-            shown(as_text(object_step(source, "soundProfile"))),
-            shown(as_text(object_step(source, "class"))), shown(gain_offset.get()),
-            truth_word(schedulable), shown(action_activated.get()));
+            text_cell(object_step(source, "latency")).c_str(),
+            text_cell(object_step(source, "soundProfile")).c_str(),
+            text_cell(object_step(source, "class")).c_str(), gain_offset.c_str(),
+            truth_word(schedulable), action_activated.c_str());
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ void print_sources() {
   const sources_index sources(object_step(public_part, "sources"));
   array_walk(object_step(public_part, "devices"), [&](const json_t* device) {
     print_out("\nSources on the device with ip: %s\n\n",
-              shown(as_text(object_step(object_step(device, "status"), "ipAddress"))));
+              text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str());
     print_column_header();
     for (const json_t* source : sources.on_device(as_text(object_step(device, "id"))))
       print_source_row(configuration.get(), source);

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Checks the Debian packages of one architecture: what each one holds, that
-# its binaries are built for that architecture, that the program and library
+# its binaries are built for that architecture and hardened, that the
+# library package is Multi-Arch: same and the development package asks for
+# it at exactly its version and for jansson's, that the program and library
 # packages unpacked into a scratch root print the report, and that the
 # program package installs and runs beside a stand-in libvelmarutils0 of
 # another version and layout, as on a server host whose own packages provide
@@ -11,6 +13,8 @@
 # cmake/aarch64-linux-gnu.cmake does.
 set -euo pipefail
 arch=$1 packages=$2 documents=$3 expected=$4
+# shellcheck source=tests/package_names.sh
+source "$(dirname "$0")/package_names.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -36,9 +40,9 @@ deb() {  # package name
   [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $1 package for $arch in $packages"
   echo "${found[0]}"
 }
-program=$(deb velmar-serverreport)
-library=$(deb libvelmarutils0-files)
-dev=$(deb libvelmarutils-dev)
+program=$(deb "$program_package")
+library=$(deb "$library_package")
+dev=$(deb "$dev_package")
 
 # Type, mode and path of every entry but the directories, a link with its
 # target; the multiarch directory and the library's minor.patch are written
@@ -56,36 +60,49 @@ expect_contents() {  # package file, expected lines on standard input
     fail "$(basename "$1") holds other files than expected:
 $(diff <(echo "$expected_list") <(echo "$actual_list") || true)"
 }
-expect_contents "$program" <<'EOF'
+expect_contents "$program" <<EOF
 -rwxr-xr-x ./usr/bin/velmar-serverreport
--rw-r--r-- ./usr/share/doc/velmar-serverreport/changelog.gz
--rw-r--r-- ./usr/share/doc/velmar-serverreport/copyright
+-rw-r--r-- ./usr/share/doc/$program_package/changelog.gz
+-rw-r--r-- ./usr/share/doc/$program_package/copyright
+-rw-r--r-- ./usr/share/doc/$program_package/examples/collect-reports.yml
 -rw-r--r-- ./usr/share/man/man1/velmar-serverreport.1.gz
 EOF
-expect_contents "$library" <<'EOF'
+expect_contents "$library" <<EOF
 -rw-r--r-- ./usr/lib/{triplet}/libvelmarutils.so.0.X.Y
 lrwxrwxrwx ./usr/lib/{triplet}/libvelmarutils.so.0 -> libvelmarutils.so.0.X.Y
--rw-r--r-- ./usr/share/doc/libvelmarutils0-files/changelog.gz
--rw-r--r-- ./usr/share/doc/libvelmarutils0-files/copyright
--rw-r--r-- ./usr/share/lintian/overrides/libvelmarutils0-files
+-rw-r--r-- ./usr/share/doc/$library_package/changelog.gz
+-rw-r--r-- ./usr/share/doc/$library_package/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/$library_package
 EOF
-expect_contents "$dev" <<'EOF'
+expect_contents "$dev" <<EOF
 -rw-r--r-- ./usr/include/velmarutils.h
 lrwxrwxrwx ./usr/lib/{triplet}/libvelmarutils.so -> libvelmarutils.so.0
 -rw-r--r-- ./usr/lib/{triplet}/pkgconfig/velmarutils.pc
--rw-r--r-- ./usr/share/doc/libvelmarutils-dev/changelog.gz
--rw-r--r-- ./usr/share/doc/libvelmarutils-dev/copyright
+-rw-r--r-- ./usr/share/doc/$dev_package/changelog.gz
+-rw-r--r-- ./usr/share/doc/$dev_package/copyright
 EOF
 
 # No maintainer scripts: the library's ldconfig run is the trigger that
 # debhelper writes, and the program needs none.
 control_members() { dpkg-deb --ctrl-tarfile "$1" | tar -t | grep -v '^\./$' | sort | paste -sd' '; }
 [[ $(control_members "$program") == "./control ./md5sums" ]] ||
-  fail "velmar-serverreport control members: $(control_members "$program")"
+  fail "$program_package control members: $(control_members "$program")"
 [[ $(control_members "$library") == "./control ./md5sums ./shlibs ./symbols ./triggers" ]] ||
-  fail "libvelmarutils0-files control members: $(control_members "$library")"
+  fail "$library_package control members: $(control_members "$library")"
 dpkg-deb --ctrl-tarfile "$library" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
-  fail "libvelmarutils0-files has no ldconfig trigger"
+  fail "$library_package has no ldconfig trigger"
+
+# The library packages of two architectures install side by side; the
+# development package builds only against the library of its own build, and
+# its header and .pc file need jansson's.
+[[ $(dpkg-deb -f "$library" Multi-Arch) == same ]] ||
+  fail "$library_package is not Multi-Arch: same"
+version=$(dpkg-deb -f "$dev" Version)
+dev_depends=$(dpkg-deb -f "$dev" Depends)
+for wanted in "$library_package (= $version)" libjansson-dev; do
+  [[ ", $dev_depends, " == *", $wanted, "* ]] ||
+    fail "$dev_package does not depend on $wanted: $dev_depends"
+done
 
 for package in "$program" "$library" "$dev"; do
   label=$(dpkg-deb -f "$package" Architecture)
@@ -99,6 +116,34 @@ for elf in "$unpacked/usr/bin/velmar-serverreport" "$unpacked/usr/lib/$triplet"/
   found=$(readelf -h "$elf" | sed -n 's/^ *Machine: *//p')
   [[ $found == "$machine" ]] || fail "${elf#"$unpacked"} is built for $found, not $machine"
 done
+
+# Every ELF file the packages hold is hardened as Debian's build flags with
+# hardening=+all make it: bound at load time (BIND_NOW) so that all of its
+# relocations can be made read-only (RELRO), a program position-independent,
+# a stack that cannot run code, and the stack protector's check linked in.
+hardening_faults() {  # ELF file
+  local dynamic segments symbols
+  dynamic=$(readelf -dW "$1")
+  segments=$(readelf -lW "$1")
+  symbols=$(readelf --dyn-syms -W "$1")
+  grep -qE '\(FLAGS\) +.*\bBIND_NOW\b|\(BIND_NOW\)|\(FLAGS_1\) +Flags:.*\bNOW\b' <<<"$dynamic" ||
+    echo "no BIND_NOW"
+  grep -qE '^ +GNU_RELRO ' <<<"$segments" || echo "no RELRO"
+  grep -qE '^ +GNU_STACK .* RW +0x' <<<"$segments" || echo "an executable stack"
+  if grep -qE '^ +INTERP ' <<<"$segments"; then
+    grep -qE '\(FLAGS_1\) +Flags:.*\bPIE\b' <<<"$dynamic" || echo "not position-independent"
+  fi
+  grep -qE ' UND __stack_chk_fail(@|$)' <<<"$symbols" || echo "no stack protector"
+}
+dpkg -x "$dev" "$unpacked"
+elf_files=0
+while IFS= read -r -d '' file; do
+  [[ $(head -c 4 "$file" | od -An -tx1 | tr -d ' ') == 7f454c46 ]] || continue
+  elf_files=$((elf_files + 1))
+  faults=$(hardening_faults "$file")
+  [[ -z $faults ]] || fail "${file#"$unpacked"}: $(paste -sd, <<<"$faults" | sed 's/,/, /g')"
+done < <(find "$unpacked" -type f -print0)
+[[ $elf_files -eq 2 ]] || fail "the packages hold $elf_files ELF files, not the program and the library"
 
 run_report() {  # root whose library directory holds libvelmarutils.so.0
   local output=$scratch/report status=0

@@ -1,23 +1,34 @@
 #!/usr/bin/env python3
-"""Hostile installations too big, too deep or too lively to keep as fixtures.
+"""Hostile installations too big, too deep, too lively or too much the
+machine's own (FIFOs, terminals, other users' files, limits) to keep as
+fixtures.
 
 Each case writes its documents into a scratch directory, runs the report on
 them through our library and requires exit status 0, an empty standard error
-and the exact report: deep_nesting and big_document work it out on their own,
-from templates rather than from any JSON library; rewritten_while_running
-takes it section by section from the expected reports of its two versions.
+and the exact report: most work it out on their own, from templates rather
+than from any JSON library; deep_nesting_small_stack compares two runs and
+checks one section against its template; rewritten_while_running takes it
+section by section from the expected reports of its two versions.
 
 usage: generated_cases.py CASE BINARY [ARGS...]
   deep_nesting BINARY
+  deep_nesting_small_stack BINARY
   big_document BINARY [MINIMUM_BYTES]
+  sparse_document BINARY
+  special_files BINARY
+  foreign_files BINARY        (as root; exits 77 elsewhere)
+  without_proc_fd BINARY      (as root, with mount namespaces; exits 77 elsewhere)
   rewritten_while_running BINARY VERSION_A_DIR VERSION_B_DIR [RUNS]
 
 $REPORT_EMULATOR, when set, is the command that runs the binary (a cross
 build under qemu).
 """
 
+import ctypes
 import os
+import resource
 import shlex
+import struct
 import subprocess
 import sys
 import tempfile
@@ -40,12 +51,24 @@ def report_command(binary):
     return shlex.split(os.environ.get("REPORT_EMULATOR", "")) + [binary]
 
 
-def run_report(binary, documents, stdout):
+SKIPPED = 77  # the exit status ctest is told means "skipped"
+
+
+def run_report(binary, documents, stdout, preexec_fn=None, extra_environment=None):
     """Runs the report once; returns (exit status, standard error)."""
-    environment = dict(os.environ, VELMAR_IPC_DIR=documents)
+    environment = dict(os.environ, VELMAR_IPC_DIR=documents, **(extra_environment or {}))
     result = subprocess.run(report_command(binary), env=environment, stdin=subprocess.DEVNULL,
-                            stdout=stdout, stderr=subprocess.PIPE, check=False)
+                            stdout=stdout, stderr=subprocess.PIPE, check=False,
+                            preexec_fn=preexec_fn)
     return result.returncode, result.stderr
+
+
+def run_report_output(binary, documents, preexec_fn=None, extra_environment=None):
+    """Runs the report once; returns (exit status, standard error, standard output)."""
+    with tempfile.TemporaryFile() as out:
+        status, stderr = run_report(binary, documents, out, preexec_fn, extra_environment)
+        out.seek(0)
+        return status, stderr, out.read()
 
 
 def failures_of_run(status, stderr):
@@ -69,21 +92,20 @@ def context(data, offset):
     return repr(data[max(0, offset - 80):offset + 80])
 
 
+def output_differences(expected, actual):
+    if actual == expected:
+        return []
+    offset = first_difference(expected, actual)
+    return [f"standard output differs at byte {offset} "
+            f"(expected {len(expected)} bytes, got {len(actual)}):\n"
+            f"  expected {context(expected, offset)}\n"
+            f"  actual   {context(actual, offset)}"]
+
+
 def check_exact(binary, documents, expected):
     """Runs the report and compares everything with the expected text."""
-    with tempfile.TemporaryFile() as out:
-        status, stderr = run_report(binary, documents, out)
-        out.seek(0)
-        actual = out.read()
-    failures = failures_of_run(status, stderr)
-    expected = expected.encode()
-    if actual != expected:
-        offset = first_difference(expected, actual)
-        failures.append(f"standard output differs at byte {offset} "
-                        f"(expected {len(expected)} bytes, got {len(actual)}):\n"
-                        f"  expected {context(expected, offset)}\n"
-                        f"  actual   {context(actual, offset)}")
-    return failures
+    status, stderr, actual = run_report_output(binary, documents)
+    return failures_of_run(status, stderr) + output_differences(expected.encode(), actual)
 
 
 def write(path, data):
@@ -120,6 +142,68 @@ def deep_nesting(binary):
               '{"n": ' * (printable_depth - 1) + '{"leaf": "deep"}' + "}" * (printable_depth - 1))
         expected = BOTH_HEADERS_ALONE + RUNTIME_HEADER + nested_objects_pretty(printable_depth)
         return check_exact(binary, documents, expected)
+
+
+# ---------------------------------------------------------------------------
+# deep_nesting_small_stack: the deepest documents jansson accepts (it counts
+# every value on the way down, the innermost too) print under a 256 kB stack
+# limit exactly as under the default one. The runtime status is also checked
+# against its template, so that a document refused on both runs cannot pass
+# for agreement.
+
+DEEPEST = 2048
+SMALL_STACK_BYTES = 256 * 1024
+# qemu-user gives the guest a stack of its own size, whatever the limit;
+# this is how it is told the size (a native run ignores it).
+SMALL_STACK_ENVIRONMENT = {"QEMU_STACK_SIZE": str(SMALL_STACK_BYTES)}
+
+
+def nested_empty_objects_pretty(depth):
+    """The report's rendering of '{"n": ' * (depth - 1) + '{}' + '}' * (depth - 1)."""
+    lines = ["{"]
+    for level in range(1, depth - 1):
+        lines.append("  " * level + '"n": {')
+    lines.append("  " * (depth - 1) + '"n": {}')
+    for level in range(depth - 2, -1, -1):
+        lines.append("  " * level + "}")
+    return "\n".join(lines) + "\n"
+
+
+def small_stack():
+    resource.setrlimit(resource.RLIMIT_STACK,
+                       (SMALL_STACK_BYTES, resource.getrlimit(resource.RLIMIT_STACK)[1]))
+
+
+def deep_nesting_small_stack(binary):
+    depth = DEEPEST
+    # The source's latency cell starts four values below the root.
+    cell = "[" * (depth - 4) + "]" * (depth - 4)
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), "[" * depth + "]" * depth)
+        write(os.path.join(documents, "configuration.json"),
+              '{"public": {"devices": [{"id": "d", "status": {"ipAddress": "192.0.2.1"}}], '
+              '"sources": [{"id": "s", "device": {"id": "d"}, "registeredName": "deep", '
+              '"latency": ' + cell + '}]}}')
+        write(os.path.join(documents, "status.json"),
+              '{"n": ' * (depth - 1) + "{}" + "}" * (depth - 1))
+        write(os.path.join(documents, "data-store.json"),
+              '{"Orvanthe": ' * (depth - 1) + "{}" + "}" * (depth - 1))
+        status, stderr, default_stack = run_report_output(binary, documents)
+        failures = [f"default stack: {failure}" for failure in failures_of_run(status, stderr)]
+        runtime = (RUNTIME_HEADER + nested_empty_objects_pretty(depth)).encode()
+        if not default_stack.startswith((SETTINGS_HEADER + "[\n").encode()):
+            failures.append("default stack: the settings are not shown")
+        if runtime not in default_stack:
+            failures.append("default stack: the runtime status is not shown whole")
+        for header in [CONFIGURATION_HEADER + "{", SOURCES_HEADER, DATA_STORE_HEADER + "{"]:
+            if header.encode() not in default_stack:
+                failures.append(f"default stack: no {header.strip()!r}")
+        status, stderr, limited = run_report_output(binary, documents, small_stack,
+                                                    SMALL_STACK_ENVIRONMENT)
+        failures += [f"{SMALL_STACK_BYTES // 1024} kB stack: {failure}"
+                     for failure in failures_of_run(status, stderr) +
+                     output_differences(default_stack, limited)]
+        return failures
 
 
 # ---------------------------------------------------------------------------
@@ -197,6 +281,229 @@ def big_document(binary, minimum_size):
             out.seek(0)
             return (failures_of_run(status, stderr) +
                     compare_stream(out, big_expected_chunks(records)))
+
+
+# ---------------------------------------------------------------------------
+# sparse_document: a status.json of 2 GiB that holds nothing (truncate -s 2G)
+# costs its writer no disk, and must cost the report no memory either: it is
+# too large to be a document, decided from its size, and the report's peak
+# resident set stays far below it.
+
+SPARSE_BYTES = 2 << 30
+# A small installation's report needs a tenth of this, under qemu too.
+PEAK_BOUND_BYTES = 256 << 20
+
+
+def sparse_document(binary):
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), '{"site": "sparse"}')
+        with open(os.path.join(documents, "status.json"), "wb") as f:
+            f.truncate(SPARSE_BYTES)
+        environment = dict(os.environ, VELMAR_IPC_DIR=documents)
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.Popen(report_command(binary), env=environment,
+                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            _, wait_status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(wait_status)
+            out.seek(0)
+            err.seek(0)
+            failures = failures_of_run(process.returncode, err.read())
+            expected = SETTINGS_HEADER + '{\n  "site": "sparse"\n}\n' + CONFIGURATION_HEADER
+            failures += output_differences(expected.encode(), out.read())
+        peak = usage.ru_maxrss * 1024  # kilobytes on Linux
+        if peak > PEAK_BOUND_BYTES:
+            failures.append(f"peak resident set {peak >> 20} MiB, more than "
+                            f"{PEAK_BOUND_BYTES >> 20} MiB for a document that is not read")
+        print(f"peak resident set {peak / (1 << 20):.1f} MiB")
+        return failures
+
+
+# ---------------------------------------------------------------------------
+# special_files: a link to a FIFO whose writer waits in open(2), and a link to
+# a terminal device, in a directory whose owner owns both, so that their type
+# alone keeps them out. Neither may be opened: the writer must still be
+# waiting after the report, and inotify must have seen no open of either (a
+# look-up with O_PATH is none). Both show as missing beside a regular document.
+
+IN_OPEN = 0x20
+
+
+class OpenWatch:
+    """Reports the open(2) calls on the files it watches, through inotify."""
+
+    def __init__(self, paths):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        self.paths = {}
+        for path in paths:
+            watch = self.libc.inotify_add_watch(self.fd, os.fsencode(path), IN_OPEN)
+            if watch < 0:
+                raise OSError(ctypes.get_errno(), "inotify_add_watch", path)
+            self.paths[watch] = path
+
+    def opened(self):
+        """The watched paths opened since the last call."""
+        try:
+            events = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return set()
+        opened = set()
+        while events:
+            watch, _mask, _cookie, length = struct.unpack_from("iIII", events)
+            opened.add(self.paths.get(watch, f"watch {watch}"))
+            events = events[struct.calcsize("iIII") + length:]
+        return opened
+
+    def close(self):
+        os.close(self.fd)
+
+
+def wait_until_in_fifo_open(pid):
+    """Waits, up to two seconds, until the writer, which has announced itself,
+    sleeps: in open(2), the only call left to it that can block."""
+    deadline = time.monotonic() + 2
+    while time.monotonic() < deadline:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as f:
+            if f.read().rsplit(")", 1)[1].split()[0] == "S":
+                return
+        time.sleep(0.01)
+
+
+def special_files(binary):
+    with tempfile.TemporaryDirectory() as scratch:
+        documents = os.path.join(scratch, "documents")
+        os.mkdir(documents)
+        fifo = os.path.join(scratch, "fifo")
+        os.mkfifo(fifo, 0o600)
+        controller, terminal = os.openpty()
+        device = os.ttyname(terminal)
+        os.symlink(fifo, os.path.join(documents, "status.json"))
+        os.symlink(device, os.path.join(documents, "settings.json"))
+        write(os.path.join(documents, "data-store.json"), '{"kept": true}')
+        writer = subprocess.Popen(
+            [sys.executable, "-c",
+             "import os, sys; print('waiting', flush=True); os.open(sys.argv[1], os.O_WRONLY)",
+             fifo], stdout=subprocess.PIPE)
+        watch = None
+        try:
+            writer.stdout.readline()
+            wait_until_in_fifo_open(writer.pid)
+            watch = OpenWatch([fifo, device])
+            expected = BOTH_HEADERS_ALONE + DATA_STORE_HEADER + '{\n  "kept": true\n}\n'
+            failures = check_exact(binary, documents, expected)
+            time.sleep(0.1)  # a writer woken by the report has its moment to leave open()
+            if writer.poll() is not None:
+                failures.append("the writer waiting in open() of the FIFO woke: the report opened it")
+            failures += [f"{path} was opened" for path in sorted(watch.opened())]
+        finally:
+            # A reader of our own lets the writer go.
+            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+            writer.wait(timeout=10)
+            os.close(reader)
+            writer.stdout.close()
+            if watch is not None:
+                watch.close()
+            os.close(controller)
+            os.close(terminal)
+        return failures
+
+
+# ---------------------------------------------------------------------------
+# foreign_files: root runs the report on a directory that another user owns.
+# A document counts only when the file it leads to belongs to that user,
+# wherever it lies; the same links in a directory of root's are all followed.
+# The directory is also named through a link of root's, which must not pass
+# for the directory's owner.
+
+OWNER = 65534       # nobody
+THIRD_USER = 65533  # a uid with no name here
+
+FOREIGN_DOCUMENTS = [
+    # document, the file it leads to under the scratch root (None: a file in
+    # the directory itself), that file's owner, counts in the owner's directory
+    ("settings.json", "root-only/settings.json", 0, False),  # a 0600 file in a 0700 directory
+    ("status.json", "elsewhere/status.json", OWNER, True),   # the owner's own file elsewhere
+    ("configuration.json", "third-user/configuration.json", THIRD_USER, False),
+    ("data-store.json", None, 0, False),                     # root's file, no link
+]
+
+
+def marker(document):
+    return f"marker of {document}"
+
+
+def foreign_files(binary):
+    if os.geteuid() != 0:
+        return "it needs root, to give files to other users"
+    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        documents = os.path.join(scratch, "documents")
+        for directory, owner, mode in [("documents", OWNER, 0o755), ("root-only", 0, 0o700),
+                                       ("elsewhere", OWNER, 0o755),
+                                       ("third-user", THIRD_USER, 0o755)]:
+            path = os.path.join(scratch, directory)
+            os.mkdir(path)
+            os.chmod(path, mode)
+            os.chown(path, owner, owner)
+        for document, target, owner, _ in FOREIGN_DOCUMENTS:
+            path = os.path.join(documents, document)
+            if target is not None:
+                os.symlink(os.path.join(scratch, target), path)
+                path = os.path.join(scratch, target)
+            write(path, f'{{"marker": "{marker(document)}"}}')
+            os.chmod(path, 0o600)
+            os.chown(path, owner, owner)
+        through_link = os.path.join(scratch, "link-to-documents")
+        os.symlink(documents, through_link)
+
+        expected = BOTH_HEADERS_ALONE + RUNTIME_HEADER
+        expected += f'{{\n  "marker": "{marker("status.json")}"\n}}\n'
+        for label, directory in [("owner's directory", documents),
+                                 ("owner's directory through root's link", through_link)]:
+            failures += [f"{label}: {failure}"
+                         for failure in check_exact(binary, directory, expected)]
+
+        os.chown(documents, 0, 0)
+        status, stderr, report = run_report_output(binary, documents)
+        failures += [f"root's directory: {failure}" for failure in failures_of_run(status, stderr)]
+        for document, _, _, _ in FOREIGN_DOCUMENTS:
+            if marker(document).encode() not in report:
+                failures.append(f"root's directory: {document} is not shown")
+    return failures
+
+
+# ---------------------------------------------------------------------------
+# without_proc_fd: where /proc/self/fd cannot be had (here an empty tmpfs over
+# it, in a mount namespace of the report's own), a located file cannot be
+# opened, and every document is missing; the report still exits 0 with nothing
+# on standard error. The same directory without the namespace shows its
+# settings, so that a broken fixture cannot pass for the rule.
+
+IN_OWN_MOUNT_NAMESPACE = ["unshare", "--mount", "--propagation", "private"]
+
+
+def without_proc_fd(binary):
+    if os.geteuid() != 0 or subprocess.run(IN_OWN_MOUNT_NAMESPACE + ["true"],
+                                           stderr=subprocess.DEVNULL, check=False).returncode:
+        return "it needs root and a mount namespace of its own"
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), '{"site": "no proc"}')
+        failures = [f"with /proc: {failure}" for failure in check_exact(
+            binary, documents,
+            SETTINGS_HEADER + '{\n  "site": "no proc"\n}\n' + CONFIGURATION_HEADER)]
+        # The shell covers its own /proc/PID/fd, then becomes the report under
+        # the same pid.
+        command = IN_OWN_MOUNT_NAMESPACE + [
+            "sh", "-c", 'mount -t tmpfs none "/proc/$$/fd" && exec "$@"', "sh"
+        ] + report_command(binary)
+        result = subprocess.run(command, env=dict(os.environ, VELMAR_IPC_DIR=documents),
+                                stdin=subprocess.DEVNULL, capture_output=True, check=False)
+        failures += [f"without /proc/self/fd: {failure}"
+                     for failure in failures_of_run(result.returncode, result.stderr) +
+                     output_differences(BOTH_HEADERS_ALONE.encode(), result.stdout)]
+        return failures
 
 
 # ---------------------------------------------------------------------------
@@ -365,8 +672,13 @@ def rewritten_while_running(binary, version_a_dir, version_b_dir, runs):
 def main(argv):
     cases = {
         "deep_nesting": lambda args: deep_nesting(args[0]),
+        "deep_nesting_small_stack": lambda args: deep_nesting_small_stack(args[0]),
         "big_document": lambda args: big_document(
             args[0], int(args[1]) if len(args) > 1 else 100_000_000),
+        "sparse_document": lambda args: sparse_document(args[0]),
+        "special_files": lambda args: special_files(args[0]),
+        "foreign_files": lambda args: foreign_files(args[0]),
+        "without_proc_fd": lambda args: without_proc_fd(args[0]),
         "rewritten_while_running": lambda args: rewritten_while_running(
             args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 200),
     }
@@ -374,6 +686,9 @@ def main(argv):
         print(__doc__, file=sys.stderr)
         return 2
     failures = cases[argv[1]](argv[2:])
+    if isinstance(failures, str):
+        print(f"{argv[1]}: skipped: {failures}")
+        return SKIPPED
     for failure in failures:
         print(f"{argv[1]}: {failure}")
     return 1 if failures else 0

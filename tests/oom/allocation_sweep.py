@@ -2,9 +2,9 @@
 """Fails each heap allocation of a report run in turn, one run per allocation.
 
 For every installation given, the report first runs whole through the
-preloaded shim (fail_alloc.c), which counts the allocations made after main
-starts; then once more for each of them, with exactly that one failing. Every
-run must end one of the accepted ways:
+preloaded shim (fail_alloc.c), which logs the family of every allocation
+made after main starts; then once more for each of them, with exactly that
+one failing. Every run must end one of the accepted ways:
 
   whole report      exit 0, the same report as the whole run, empty stderr
   out of memory     exit 1, stderr exactly "velmar-serverreport: out of memory"
@@ -17,7 +17,14 @@ other way, or exits 0 with a report that differs from the whole one fails the
 test. The whole run must itself show every control marker ("SHOWN-") its
 installation holds, so that a marker would be seen if it came through.
 
-usage: allocation_sweep.py SHIM BINARY INSTALLATION_DIR...
+The sweep also proves that it failed what it claims to: the probe program
+makes one allocation of each family and must see each counted and refused in
+turn; every run of the report must have had the allocation it was given
+refused, of the family the whole run logged there; an installation must
+count at least the allocations given with it, take some from each family
+that the report uses, and end some run out of memory.
+
+usage: allocation_sweep.py SHIM PROBE BINARY INSTALLATION_DIR:MIN_ALLOCATIONS...
 """
 
 import concurrent.futures
@@ -36,18 +43,67 @@ WRITE_ERROR = re.compile(rb"velmar-serverreport: write error: [^\n]*\n")
 GLIB_OUT_OF_MEMORY = re.compile(rb"(GLib-ERROR|GSlice)[^\n]*failed to allocate")
 RUN_SECONDS = 20
 
+# The shim's letters, as the report shows them.
+FAMILIES = {"m": "malloc", "c": "calloc", "r": "realloc", "a": "aligned", "n": "operator new"}
+# What the probe allocates, one of each, in its order.
+PROBE_LOG = "mcraaaannn"
+# The families the report draws on, each of which a whole run must show. It
+# calls no calloc after main starts, so only the probe proves that one.
+REPORT_FAMILIES = "mran"
 
-def run(shim, binary, installation, fail_at, count_file=None):
+
+def run(shim, program, installation, fail_at, scratch, log=None):
+    """Runs `program` under the shim; returns the result (None when it hung)
+    and what the shim logged as refused."""
+    refusal_log = os.path.join(scratch, f"refused-{fail_at}")
     environment = dict(os.environ, LD_PRELOAD=shim, VELMAR_IPC_DIR=installation,
-                       FAIL_ALLOCATION=str(fail_at))
-    if count_file:
-        environment["ALLOCATION_COUNT_FILE"] = count_file
+                       FAIL_ALLOCATION=str(fail_at), REFUSAL_LOG=refusal_log)
+    if log:
+        environment["ALLOCATION_LOG"] = log
     try:
-        result = subprocess.run([binary], env=environment, stdin=subprocess.DEVNULL,
+        result = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=RUN_SECONDS, check=False)
     except subprocess.TimeoutExpired:
-        return None
-    return result
+        result = None
+    try:
+        with open(refusal_log, encoding="ascii") as f:
+            refused = f.read()
+        os.unlink(refusal_log)
+    except FileNotFoundError:
+        refused = ""
+    return result, refused
+
+
+def logged(shim, program, installation, scratch):
+    """The whole run of `program` and the family letters the shim logged."""
+    log = os.path.join(scratch, "log")
+    result, _ = run(shim, program, installation, 0, scratch, log)
+    try:
+        with open(log, encoding="ascii") as f:
+            return result, f.read()
+    except FileNotFoundError:
+        return result, ""
+
+
+def check_probe(shim, probe):
+    """Faults of the shim itself, on a program that allocates once per family."""
+    with tempfile.TemporaryDirectory() as scratch:
+        result, families = logged(shim, probe, scratch, scratch)
+        if result is None or result.returncode != 0:
+            return ["probe: the run without a failing allocation did not end cleanly"]
+        if families != PROBE_LOG:
+            return [f"probe: the shim logged {families!r}, not {PROBE_LOG!r}"]
+        faults = []
+        for n, family in enumerate(PROBE_LOG, start=1):
+            result, refused = run(shim, probe, scratch, n, scratch)
+            if result is None or result.returncode != n or refused != f"{n} {family}\n":
+                status = "no end" if result is None else f"exit {result.returncode}"
+                faults.append(f"probe: allocation {n} ({FAMILIES[family]}) gave {status}, "
+                              f"refusal log {refused!r}")
+        if not faults:
+            print(f"probe: {len(PROBE_LOG)} allocations, each counted under its family "
+                  "and refused in turn")
+        return faults
 
 
 def ending(result, whole):
@@ -73,51 +129,68 @@ def ending(result, whole):
     return None, f"{what}, stderr {err[:300]!r}"
 
 
-def sweep(shim, binary, installation):
+def sweep(shim, binary, installation, least):
     """Returns the list of faults found on one installation."""
     name = os.path.basename(os.path.normpath(installation))
     with tempfile.TemporaryDirectory() as scratch:
-        count_file = os.path.join(scratch, "count")
-        whole_run = run(shim, binary, installation, 0, count_file)
+        whole_run, families = logged(shim, binary, installation, scratch)
         if whole_run is None or whole_run.returncode != 0 or whole_run.stderr:
             return [f"{name}: the run without a failing allocation did not end cleanly"]
-        with open(count_file, encoding="ascii") as f:
-            points = int(f.read())
-    whole = whole_run.stdout
-    faults = []
-    if SECRET.search(whole):
-        faults.append(f"{name}: the whole report shows a masked member")
-    expected_shown = set()
-    for entry in sorted(os.listdir(installation)):
-        if entry.endswith(".json"):
-            with open(os.path.join(installation, entry), "rb") as f:
-                expected_shown.update(SHOWN.findall(f.read()))
-    missing = expected_shown - set(SHOWN.findall(whole))
-    if missing:
-        faults.append(f"{name}: the whole report lacks {sorted(missing)}")
+        points = len(families)
+        per_family = Counter(families)
+        unknown = set(per_family) - set(FAMILIES)
+        if unknown:
+            return [f"{name}: the shim logged families {sorted(unknown)}"]
+        print(f"{name}: {points} allocations: " +
+              ", ".join(f"{family} {per_family[letter]}" for letter, family in FAMILIES.items()))
+        faults = []
+        if points < least:
+            faults.append(f"{name}: {points} allocations counted, fewer than the "
+                          f"{least} its report is known to make")
+        missing_families = [FAMILIES[f] for f in REPORT_FAMILIES if per_family[f] == 0]
+        if missing_families:
+            faults.append(f"{name}: no allocation through {', '.join(missing_families)}")
+        whole = whole_run.stdout
+        if SECRET.search(whole):
+            faults.append(f"{name}: the whole report shows a masked member")
+        expected_shown = set()
+        for entry in sorted(os.listdir(installation)):
+            if entry.endswith(".json"):
+                with open(os.path.join(installation, entry), "rb") as f:
+                    expected_shown.update(SHOWN.findall(f.read()))
+        missing = expected_shown - set(SHOWN.findall(whole))
+        if missing:
+            faults.append(f"{name}: the whole report lacks {sorted(missing)}")
 
-    endings = Counter()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        results = pool.map(lambda n: (n, run(shim, binary, installation, n)),
-                           range(1, points + 1))
-        for n, result in results:
-            kind, fault = ending(result, whole)
-            if fault:
-                endings["fault"] += 1
-                if len(faults) < 20:
-                    faults.append(f"{name}: allocation {n} of {points}: {fault}")
-            else:
-                endings[kind] += 1
-    print(f"{name}: {points} allocations, " +
-          ", ".join(f"{count} {kind}" for kind, count in sorted(endings.items())))
+        endings = Counter()
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            results = pool.map(lambda n: (n, *run(shim, binary, installation, n, scratch)),
+                               range(1, points + 1))
+            for n, result, refused in results:
+                kind, fault = ending(result, whole)
+                expected_refusal = f"{n} {families[n - 1]}\n"
+                if not fault and refused != expected_refusal:
+                    fault = (f"the shim refused {refused.strip()!r}, not allocation {n} "
+                             f"({FAMILIES.get(families[n - 1])})")
+                if fault:
+                    endings["fault"] += 1
+                    if len(faults) < 20:
+                        faults.append(f"{name}: allocation {n} of {points}: {fault}")
+                else:
+                    endings[kind] += 1
+    print(f"{name}: " + ", ".join(f"{count} {kind}" for kind, count in sorted(endings.items())))
+    if endings["out of memory"] == 0:
+        faults.append(f"{name}: no run ended out of memory")
     return faults
 
 
 def main():
-    shim, binary, *installations = sys.argv[1:]
-    faults = []
-    for installation in installations:
-        faults += sweep(os.path.abspath(shim), binary, installation)
+    shim, probe, binary, *installations = sys.argv[1:]
+    shim = os.path.abspath(shim)
+    faults = check_probe(shim, probe)
+    for argument in installations:
+        installation, least = argument.rsplit(":", 1)
+        faults += sweep(shim, binary, installation, int(least))
     for fault in faults:
         print(fault)
     return 1 if faults else 0

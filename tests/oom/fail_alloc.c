@@ -1,10 +1,14 @@
 // Preloaded into the report (LD_PRELOAD), fails exactly one heap allocation
-// made after main starts, or counts them all.
+// made after main starts, or records them all.
 //
-//   FAIL_ALLOCATION=N         the N-th allocation after main starts returns
-//                             null (errno ENOMEM); 0 or unset fails none
-//   ALLOCATION_COUNT_FILE=F   at exit, the number of allocations counted is
-//                             written to F
+//   FAIL_ALLOCATION=N        the N-th allocation after main starts returns
+//                            null (errno ENOMEM); 0 or unset fails none
+//   ALLOCATION_LOG=F         F receives one letter per allocation counted, in
+//                            order, naming its family: m malloc, c calloc,
+//                            r realloc, a the aligned allocators, n operator
+//                            new (whose bytes come from malloc)
+//   REFUSAL_LOG=F            F receives "N LETTER\n" when the N-th allocation
+//                            is refused, before anything else can happen
 //
 // Allocations before main belong to library constructors and are left alone:
 // main is armed through __libc_start_main. Every call reaches glibc's own
@@ -29,22 +33,43 @@ void __libc_free(void* block);
 static int armed;
 static unsigned long counted;
 static unsigned long fail_at;
+static int allocation_log = -1;
+static int refusal_log = -1;
+// Non-zero while operator new runs: the malloc it makes is its allocation.
+static __thread int inside_new __attribute__((tls_model("initial-exec")));
 
-// True for the one allocation that is to fail.
-static int refuse(void) {
+static void write_all(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, text, length);
+    if (n <= 0) return;  // the sweep reads a short log as a failure
+    text += n;
+    length -= (size_t)n;
+  }
+}
+
+// True for the one allocation that is to fail; `family` is its letter.
+static int refuse(char family) {
   if (!armed) return 0;
-  if (++counted != fail_at) return 0;
+  if (inside_new) family = 'n';
+  ++counted;
+  if (allocation_log >= 0) write_all(allocation_log, &family, 1);
+  if (counted != fail_at) return 0;
+  if (refusal_log >= 0) {
+    char text[32];
+    const int length = snprintf(text, sizeof text, "%lu %c\n", counted, family);
+    if (length > 0) write_all(refusal_log, text, (size_t)length);
+  }
   errno = ENOMEM;
   return 1;
 }
 
-void* malloc(size_t size) { return refuse() ? NULL : __libc_malloc(size); }
-void* calloc(size_t count, size_t size) { return refuse() ? NULL : __libc_calloc(count, size); }
-void* realloc(void* block, size_t size) { return refuse() ? NULL : __libc_realloc(block, size); }
+void* malloc(size_t size) { return refuse('m') ? NULL : __libc_malloc(size); }
+void* calloc(size_t count, size_t size) { return refuse('c') ? NULL : __libc_calloc(count, size); }
+void* realloc(void* block, size_t size) { return refuse('r') ? NULL : __libc_realloc(block, size); }
 void free(void* block) { __libc_free(block); }
 
 void* memalign(size_t alignment, size_t size) {
-  return refuse() ? NULL : __libc_memalign(alignment, size);
+  return refuse('a') ? NULL : __libc_memalign(alignment, size);
 }
 void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
 void* valloc(size_t size) { return memalign((size_t)sysconf(_SC_PAGESIZE), size); }
@@ -60,18 +85,36 @@ int posix_memalign(void** block, size_t alignment, size_t size) {
   return 0;
 }
 
-static void write_count(void) {
-  const char* path = getenv("ALLOCATION_COUNT_FILE");
-  if (path == NULL) return;
-  armed = 0;
-  char text[32];
-  const int length = snprintf(text, sizeof text, "%lu\n", counted);
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  if (write(fd, text, (size_t)length) != length) {
-    // Nothing to do: the sweep reads a missing count as a failure.
+// ::operator new(size_t), which libstdc++'s array and non-throwing forms call
+// too. It stays libstdc++'s: a failure reaches the program's new handler or
+// throws, through this frame (built with unwind tables), as it would without
+// the shim.
+typedef void* new_function(size_t);
+static new_function* real_new;
+
+static void leave_new(const int* unused) {
+  (void)unused;
+  --inside_new;
+}
+
+// POSIX's way to take a function from dlsym: ISO C has no conversion.
+static void* next_symbol(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+void* _Znwm(size_t size) {
+  // Library constructors allocate before main, when nothing has looked it up.
+  if (real_new == NULL) {
+    void* symbol = next_symbol("_Znwm");
+    memcpy(&real_new, &symbol, sizeof real_new);
   }
-  close(fd);
+  __attribute__((cleanup(leave_new))) const int scope = 0;
+  ++inside_new;
+  return real_new(size);
+}
+
+static int open_log(const char* variable) {
+  const char* path = getenv(variable);
+  if (path == NULL) return -1;
+  return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
 }
 
 typedef int main_function(int, char**, char**);
@@ -80,8 +123,8 @@ static main_function* real_main;
 static int armed_main(int argc, char** argv, char** envp) {
   const char* n = getenv("FAIL_ALLOCATION");
   fail_at = n != NULL ? strtoul(n, NULL, 10) : 0;
-  // Without it the count is missing, which the sweep takes for a failure.
-  (void)atexit(write_count);
+  allocation_log = open_log("ALLOCATION_LOG");
+  refusal_log = open_log("REFUSAL_LOG");
   armed = 1;
   return real_main(argc, argv, envp);
 }
@@ -91,9 +134,8 @@ typedef int start_function(main_function*, int, char**, void (*)(void), void (*)
 
 int __libc_start_main(main_function* main, int argc, char** argv, void (*init)(void),
                       void (*fini)(void), void (*rtld_fini)(void), void* stack_end) {
-  // POSIX's way to take a function from dlsym: ISO C has no conversion.
   start_function* real_start = NULL;
-  void* symbol = dlsym(RTLD_NEXT, "__libc_start_main");
+  void* symbol = next_symbol("__libc_start_main");
   memcpy(&real_start, &symbol, sizeof real_start);
   real_main = main;
   return real_start(armed_main, argc, argv, init, fini, rtld_fini, stack_end);

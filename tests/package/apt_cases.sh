@@ -16,6 +16,8 @@
 # BASE_ROOT is made by make_base_root (scratch_root.sh) and left as it is;
 # PACKAGE_DIR holds the packages of this machine's architecture.
 set -euo pipefail
+# shellcheck source=tests/package_names.sh
+source "$(dirname "$0")/../package_names.sh"
 base=$1 packages=$2 documents=$3 expected=$4
 # shellcheck source=tests/package/scratch_root.sh
 source "$(dirname "$0")/scratch_root.sh"
@@ -43,7 +45,7 @@ deb() {  # package name
   [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $1 package for $arch in $packages"
   echo "${found[0]}"
 }
-ours=("$(deb velmar-serverreport)" "$(deb libvelmarutils0-files)" "$(deb libvelmarutils-dev)")
+ours=("$(deb "$program_package")" "$(deb "$library_package")" "$(deb "$dev_package")")
 version=$(dpkg-deb -f "${ours[0]}" Version)
 
 # The server's own library as its packages ship it: its own version, lower
@@ -109,13 +111,13 @@ copy_root "$server" "$by_file"
 
 for step in install upgrade full-upgrade; do
   if [[ $step == install ]]; then
-    apt_logged "$server" "server host, $step" install velmar-serverreport
+    apt_logged "$server" "server host, $step" install "$program_package"
   else
     apt_logged "$server" "server host, $step" "$step"
   fi
-  expect_state "$server" velmar-serverreport "installed $version" "server host, $step"
+  expect_state "$server" "$program_package" "installed $version" "server host, $step"
   expect_state "$server" libvelmarutils0 "installed 0.9-2" "server host, $step"
-  expect_state "$server" libvelmarutils0-files "" "server host, $step"
+  expect_state "$server" "$library_package" "" "server host, $step"
   expect_owner "$server" libvelmarutils0 "server host, $step"
   [[ $(readlink "$server$library_link") == libvelmarutils.so.0.9.2 ]] ||
     fail "server host, $step: $library_link points to $(readlink "$server$library_link")"
@@ -123,15 +125,15 @@ for step in install upgrade full-upgrade; do
 done
 
 # Ours asked for by name: apt says it removes the server's, and does.
-in_root "$server" apt-get -s install libvelmarutils0-files >"$scratch/simulated" 2>&1 ||
-  fail "by name: apt-get -s install libvelmarutils0-files failed: $(tail -5 "$scratch/simulated")"
+in_root "$server" apt-get -s install "$library_package" >"$scratch/simulated" 2>&1 ||
+  fail "by name: apt-get -s install $library_package failed: $(tail -5 "$scratch/simulated")"
 grep -qE '^Remv libvelmarutils0(:'"$arch"')? \[0\.9-2\]' "$scratch/simulated" ||
   fail "by name: apt would not remove the server's library:
 $(cat "$scratch/simulated")"
-apt_logged "$server" "by name" install libvelmarutils0-files
+apt_logged "$server" "by name" install "$library_package"
 expect_state "$server" libvelmarutils0 "" "by name"
-expect_state "$server" libvelmarutils0-files "installed $version" "by name"
-expect_owner "$server" libvelmarutils0-files "by name"
+expect_state "$server" "$library_package" "installed $version" "by name"
+expect_owner "$server" "$library_package" "by name"
 run_report "$server" "by name"
 
 # Ours as a file given to dpkg, where the server's is present: dpkg removes
@@ -141,16 +143,16 @@ in_root "$by_file" dpkg -i "/srv/$(basename "${ours[1]}")" >"$scratch/dpkg.log" 
   fail "by file: dpkg -i of ours failed:
 $(tail -20 "$scratch/dpkg.log")"
 expect_state "$by_file" libvelmarutils0 "" "by file"
-expect_owner "$by_file" libvelmarutils0-files "by file"
+expect_owner "$by_file" "$library_package" "by file"
 
 # A host without the server: the program's dependency brings our library.
 plain=$scratch/plain
 new_root "$plain"
-apt_logged "$plain" "plain host" install velmar-serverreport
-expect_state "$plain" velmar-serverreport "installed $version" "plain host"
-expect_state "$plain" libvelmarutils0-files "installed $version" "plain host"
+apt_logged "$plain" "plain host" install "$program_package"
+expect_state "$plain" "$program_package" "installed $version" "plain host"
+expect_state "$plain" "$library_package" "installed $version" "plain host"
 expect_state "$plain" libvelmarutils0 "" "plain host"
-expect_owner "$plain" libvelmarutils0-files "plain host"
+expect_owner "$plain" "$library_package" "plain host"
 run_report "$plain" "plain host"
 
 echo "apt_cases.sh: passed (server host kept its library through install, upgrade and" \

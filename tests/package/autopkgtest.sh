@@ -7,6 +7,8 @@
 # BUILT_TREE is the tree the packages were built in: autopkgtest takes the
 # tests from it and installs the given packages rather than building.
 set -euo pipefail
+# shellcheck source=tests/package_names.sh
+source "$(dirname "$0")/../package_names.sh"
 base=$1 packages=$2 tree=$3
 # shellcheck source=tests/package/scratch_root.sh
 source "$(dirname "$0")/scratch_root.sh"
@@ -25,7 +27,7 @@ fail() {
 }
 
 debs=()
-for name in velmar-serverreport libvelmarutils0-files libvelmarutils-dev; do
+for name in "$program_package" "$library_package" "$dev_package"; do
   found=("$packages/$name"_*_"$arch".deb)
   [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $name package for $arch in $packages"
   debs+=("$(realpath "${found[0]}")")
@@ -33,10 +35,11 @@ done
 [[ -f $tree/debian/files ]] || fail "$tree is not a built tree (no debian/files)"
 
 copy_root "$base" "$root"
-# The tests' own commands run in the chroot; a private mount and PID
-# namespace ends whatever they leave behind with autopkgtest.
+# The tests' own commands run in the chroot, under a private mount and PID
+# namespace whose /proc is mounted there (the library needs it) and which
+# ends whatever they leave behind with autopkgtest.
 status=0
-unshare --mount --propagation private --pid --fork --kill-child \
+unshare --mount --propagation private --pid --fork --kill-child --mount-proc="$root/proc" \
   autopkgtest --output-dir="$scratch/out" "${debs[@]}" "$(realpath "$tree")/" \
   -- chroot "$(realpath "$root")" >"$scratch/log" 2>&1 </dev/null || status=$?
 summary=$(cat "$scratch/out/summary" 2>/dev/null || true)

@@ -8,6 +8,8 @@
 # What the packages depend on is not in the database: --force-depends stands
 # in for it, and leaves every other refusal of dpkg in force.
 set -euo pipefail
+# shellcheck source=tests/package_names.sh
+source "$(dirname "$0")/../package_names.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT
@@ -24,7 +26,7 @@ dpkg_root=(dpkg --root="$root" --log=/dev/null --force-depends)
 
 debs=() expected=()
 for dir in "$@"; do
-  for package in libvelmarutils0-files libvelmarutils-dev; do
+  for package in "$library_package" "$dev_package"; do
     found=("$dir/$package"_*.deb)
     [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $package package in $dir"
     debs+=("${found[0]}")

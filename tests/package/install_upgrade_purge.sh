@@ -13,12 +13,14 @@
 #
 # usage: install_upgrade_purge.sh BASE_ROOT PACKAGE_DIR
 set -euo pipefail
+# shellcheck source=tests/package_names.sh
+source "$(dirname "$0")/../package_names.sh"
 base=$1 packages=$2
 # shellcheck source=tests/package/scratch_root.sh
 source "$(dirname "$0")/scratch_root.sh"
 
 arch=$(dpkg --print-architecture)
-names=(velmar-serverreport libvelmarutils0-files libvelmarutils-dev)
+names=("$program_package" "$library_package" "$dev_package")
 
 scratch=$(mktemp -d "$(dirname "$(realpath "$base")")/install-upgrade-purge.XXXXXX")
 root=$scratch/root
@@ -75,7 +77,7 @@ expect_states() {  # step, expected state of each of our packages
 # What ours depend on from Debian's archive, first alternatives.
 dependencies=$(for deb in "${current[@]}"; do dpkg-deb -f "$deb" Depends; done |
   tr ',' '\n' | sed -e 's/|.*//' -e 's/(.*)//' -e 's/ //g' | sort -u |
-  grep -vxE 'velmar-serverreport|libvelmarutils0(-files)?|libvelmarutils-dev|')
+  grep -vxE "$program_package|$library_package|$dev_package|libvelmarutils0|")
 mapfile -t dependencies <<<"$dependencies"
 apt_logged dependencies install "${dependencies[@]}"
 

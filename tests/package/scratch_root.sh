@@ -1,10 +1,12 @@
 # shellcheck shell=bash
 # Throwaway Debian roots for the package checks, sourced by the scripts
 # beside it. A root is made once per run (make_base_root) and copied for each
-# case; nothing is mounted into a copy: its /dev holds the device nodes
-# mmdebstrap made, and commands run in it under a private mount and PID
-# namespace, so that whatever a maintainer script mounts or leaves running
-# ends with the command.
+# case. Its /dev holds the device nodes mmdebstrap made, so nothing of the
+# machine's is bound into it. Every command runs in it under a private mount
+# and PID namespace with its own /proc (the library opens documents through
+# /proc/self/fd): that mount, and whatever a maintainer script mounts or
+# leaves running, end with the command and never show in the machine's
+# /proc/mounts.
 
 # A bookworm root with Essential and apt, its package lists kept so that a
 # case's apt needs no update of Debian's archive, and without translations,
@@ -23,7 +25,7 @@ make_base_root() {  # directory to create
 in_root() {  # root, command...
   local root=$1
   shift
-  unshare --mount --propagation private --pid --fork --kill-child \
+  unshare --mount --propagation private --pid --fork --kill-child --mount-proc="$root/proc" \
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }

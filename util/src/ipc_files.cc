@@ -1,11 +1,11 @@
 // The four document fetches: each reads its file anew, so no two callers
 // ever share a document.
 #include <cstdlib>
-#include <string>
 #include <utility>
 
 #include "c_boundary.h"
-#include "document_file.h"
+#include "document_directory.h"
+#include "jansson_decode.h"
 #include "json_loader.h"
 #include "velmarutils.h"
 
@@ -15,21 +15,24 @@
 
 namespace {
 
-std::string document_path(const char* file_name) {
+const char* document_directory() {
   const char* dir = std::getenv("VELMAR_IPC_DIR");
-  if (dir == nullptr || *dir == '\0') dir = VELMAR_DEFAULT_IPC_DIR;
-  std::string path(dir);
-  path += '/';
-  path += file_name;
-  return path;
+  return dir == nullptr || *dir == '\0' ? VELMAR_DEFAULT_IPC_DIR : dir;
 }
 
 json_t* load_document(const char* file_name) {
   return without_exceptions(
       [file_name]() -> json_t* {
         padded_text contents;
-        if (!read_regular_file(document_path(file_name).c_str(), &contents)) return nullptr;
-        return load_json(std::move(contents));
+        if (!read_document(document_directory(), file_name, &contents)) return nullptr;
+        bool text_needed = false;
+        json_t* document = load_json(std::move(contents), &text_needed);
+        // The fast path ran out of memory building the tree after it let
+        // the text go; json_loadb alone takes less, and decides on the file
+        // as it is now, which a writer may have replaced since.
+        if (text_needed && read_document(document_directory(), file_name, &contents))
+          document = jansson_decode(contents.text());
+        return document;
       },
       static_cast<json_t*>(nullptr));
 }

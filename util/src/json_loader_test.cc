@@ -4,7 +4,10 @@
 #include "json_loader.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -71,7 +74,8 @@ TEST(JsonLoader, AgreesWithJanssonOnEveryCaseWhereParsersDiffer) {
       {R"({"x": "\u0000"})", false},
       {std::string("\"a\0b\"", 5), false},
       {std::string("[1]\0", 4), false},
-      {std::string("123\0", 4), false},  // jansson takes the NUL for the end
+      {std::string("123\0", 4), false},    // jansson takes the NUL for the end
+      {std::string("[1\0,2]", 6), false},  // and after a number inside: [1,2]
       {"\"\xff\"", false},
       {"\"\xed\xa0\x80\"", false},  // a surrogate in UTF-8
       {"\"\xc0\xaf\"", false},      // overlong
@@ -132,12 +136,88 @@ TEST(JsonLoader, AgreesWithJanssonOnTheConformanceCorpus) {
   EXPECT_EQ(left_to_jansson, std::set<std::string>{"n_multidigit_number_then_00.json"});
 }
 
+// Bytes that differ from their neighbours, so that a lost, repeated or
+// shifted stretch shows.
+std::string pattern_text(size_t size, unsigned seed) {
+  std::string text(size, '\0');
+  unsigned state = seed;
+  for (char& c : text) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 16);
+  }
+  return text;
+}
+
+// The same for a command line, which holds no NUL.
+std::string letters(size_t size, unsigned seed) {
+  std::string text = pattern_text(size, seed);
+  for (char& c : text) c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
+  return text;
+}
+
+TEST(ReadRegularFile, ReadsEveryByteOfFilesOfAnySize) {
+  char pattern[] = "/tmp/read_regular_file_test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  for (const size_t size : {0, 1, 65536, 65537, 1000003}) {
+    const std::string bytes = pattern_text(size, static_cast<unsigned>(size));
+    const std::filesystem::path path = dir / std::to_string(size);
+    std::ofstream(path, std::ios::binary) << bytes;
+    padded_text contents;
+    ASSERT_TRUE(read_regular_file(path.c_str(), &contents)) << size;
+    EXPECT_TRUE(contents.text() == bytes) << size << " bytes read as " << contents.text().size();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// procfs gives size 0 for text it makes up as it is read, so the buffer
+// grows while the file is read, several times over for a long command line,
+// and every byte read before must stay where it was.
 TEST(ReadRegularFile, ReadsAFileLongerThanItsSizeSays) {
-  // procfs reports size 0 for text it makes up as it is read.
+  // One argument may be at most 128 KiB; two of them need three growths.
+  const std::string first = letters(100000, 1);
+  const std::string second = letters(100000, 2);
+  // The shell says it runs, once its command line is in place, then waits
+  // on a pipe whose write end we hold.
+  int to_shell[2];
+  int from_shell[2];
+  ASSERT_EQ(pipe(to_shell), 0);
+  ASSERT_EQ(pipe(from_shell), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_shell[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, from_shell[1], STDOUT_FILENO);
+  for (const int fd : {to_shell[0], to_shell[1], from_shell[0], from_shell[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  const char* arguments[] = {"/bin/sh",      "-c",   "echo; read line", "sh", first.c_str(),
+                             second.c_str(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, arguments[0], &actions, nullptr,
+                        const_cast<char* const*>(arguments), environ),  // NOLINT
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(to_shell[0]);
+  close(from_shell[1]);
+  char ready = 0;
+  const bool running = read(from_shell[0], &ready, 1) == 1;
+  close(from_shell[0]);
+  std::string expected;
+  for (const char* argument : arguments) {
+    if (argument == nullptr) break;
+    expected += argument;
+    expected += '\0';
+  }
+
   padded_text contents;
-  ASSERT_TRUE(read_regular_file("/proc/self/maps", &contents));
-  EXPECT_GT(contents.text().size(), 0u);
-  EXPECT_EQ(contents.text().back(), '\n');
+  const bool read =
+      read_regular_file(("/proc/" + std::to_string(child) + "/cmdline").c_str(), &contents);
+  close(to_shell[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(contents.text().size(), expected.size());
+  EXPECT_TRUE(contents.text() == expected) << "begins " << contents.text().substr(0, 12);
 }
 
 }  // namespace

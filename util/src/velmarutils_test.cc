@@ -119,7 +119,8 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
   json_ref configuration = parse(R"({
     "public": {
       "devices": [7, {"id": 3}, {"name": "x", "id": "named"}, {"id": "d1", "n": 1}, {"id": "d1", "n": 2},
-                  {"id": "D2"}, {"id": "a\u0000b"}],
+                  {"id": "D2"}, {"id": "a\u0000b"}, {"id": "\u0000e", "n": 5},
+                  {"id": "e", "n": 3}, {"id": "", "n": 4}],
       "sources": {"first": {"id": "s1"}, "second": {"id": "s2"}, "third": "s3"},
       "both": [{"id": "public"}],
       "empty": []
@@ -152,6 +153,10 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
       {"devices", "name", "x", "named", 0},      // any key, not only "id"
       {"devices", "id", "nul-key", nullptr, 0},  // "id" then NUL is another key
       {"devices", "id", "after-nul-key", "after-nul-key", 0},
+      // The empty text and a one-byte text: nothing beyond the first byte to
+      // compare, and nothing beyond the NUL to read.
+      {"devices", "id", "", "", 4},
+      {"devices", "id", "e", "e", 3},
       {"devices", "id", "only-internal", nullptr, 0},  // public hides internal
       {"sources", "id", "s2", "s2", 0},                // object-shaped collection
       {"sources", "id", "s3", nullptr, 0},

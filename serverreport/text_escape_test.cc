@@ -1,0 +1,118 @@
+#include "text_escape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct escape_case {
+  const char* label;
+  const char* text;
+  const char* escaped;  // with the C0 controls escaped; == text where nothing changes
+  const char* c0_kept;  // with them kept, as for a json_dumps text
+};
+
+// The boundaries of every range, alone and between characters of one, two,
+// three and four bytes.
+const escape_case escape_cases[] = {
+    {"empty", "", "", ""},
+    {"ASCII", "Lobby 1 \"main\" / {x}", "Lobby 1 \"main\" / {x}", "Lobby 1 \"main\" / {x}"},
+    {"short escapes", "\b\t\n\f\r", "\\b\\t\\n\\f\\r", "\b\t\n\f\r"},
+    {"C0 without a short escape", "\x01\x0b\x1b", "\\u0001\\u000B\\u001B", "\x01\x0b\x1b"},
+    {"U+001F, U+0020", "\x1f ", "\\u001F ", "\x1f "},
+    {"U+007E, U+007F", "~\x7f", "~\\u007F", "~\\u007F"},
+    {"U+0080, U+009B, U+009F", "\u0080\u009b\u009f", "\\u0080\\u009B\\u009F",
+     "\\u0080\\u009B\\u009F"},
+    {"U+009F, U+00A0", "\u009f\u00a0", "\\u009F\u00a0", "\\u009F\u00a0"},
+    {"U+061B, U+061C, U+061D", "\u061b\u061c\u061d", "\u061b\\u061C\u061d", "\u061b\\u061C\u061d"},
+    {"U+200B, U+200D, U+200E, U+200F, U+2010", "\u200b\u200d\u200e\u200f\u2010",
+     "\u200b\u200d\\u200E\\u200F\u2010", "\u200b\u200d\\u200E\\u200F\u2010"},
+    {"U+2013 stays", "\u2013", "\u2013", "\u2013"},
+    {"U+2027, U+2028, U+2029", "\u2027\u2028\u2029", "\u2027\\u2028\\u2029",
+     "\u2027\\u2028\\u2029"},
+    {"U+202A to U+202E, U+202F", "\u202a\u202b\u202c\u202d\u202e\u202f",
+     "\\u202A\\u202B\\u202C\\u202D\\u202E\u202f", "\\u202A\\u202B\\u202C\\u202D\\u202E\u202f"},
+    {"U+2065, U+2066", "\u2065\u2066", "\u2065\\u2066", "\u2065\\u2066"},
+    {"U+2069, U+206A", "\u2069\u206a", "\\u2069\u206a", "\\u2069\u206a"},
+    {"between two-byte characters", "\u00e9\u2028\u00e9", "\u00e9\\u2028\u00e9",
+     "\u00e9\\u2028\u00e9"},
+    {"between three-byte characters", "\u65e5\u202e\u672c", "\u65e5\\u202E\u672c",
+     "\u65e5\\u202E\u672c"},
+    {"after a run of non-ASCII", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u009b",
+     "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\\u009B",
+     "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\\u009B"},
+    {"four bytes", "\U0001F600\u2066\U0001F600", "\U0001F600\\u2066\U0001F600",
+     "\U0001F600\\u2066\U0001F600"},
+    // The last three bytes of U+1200E are those of U+200E.
+    {"U+1200E stays", "\U0001200E", "\U0001200E", "\U0001200E"},
+    {"a backslash spelling an escape", "\\u001B\\n", "\\u001B\\n", "\\u001B\\n"},
+    {"an escape beside a backslash", "\\\x1b", "\\\\u001B", "\\\x1b"},
+    {"cut off at the end", "a\xe2\x80", "a\xe2\x80", "a\xe2\x80"},
+    {"a lead byte alone at the end", "a\xc2", "a\xc2", "a\xc2"},
+    {"a continuation byte alone", "\x9b[2J", "\x9b[2J", "\x9b[2J"},
+    {"a layout of lines", "{\n  \"a\": \"\u2028\"\n}", "{\\n  \"a\": \"\\u2028\"\\n}",
+     "{\n  \"a\": \"\\u2028\"\n}"},
+};
+
+std::string applied(const char* text, c0_controls c0, bool& copied) {
+  const std::optional<std::string> escaped = escaped_copy(text, c0);
+  copied = escaped.has_value();
+  return escaped.value_or(text);
+}
+
+TEST(text_escape, every_range_and_its_neighbours) {
+  for (const escape_case& c : escape_cases) {
+    SCOPED_TRACE(c.label);
+    bool copied = false;
+    EXPECT_EQ(applied(c.text, c0_controls::escaped, copied), c.escaped);
+    EXPECT_EQ(copied, std::string(c.escaped) != c.text) << "a copy only where something changed";
+    EXPECT_EQ(applied(c.text, c0_controls::kept, copied), c.c0_kept);
+    EXPECT_EQ(copied, std::string(c.c0_kept) != c.text);
+  }
+}
+
+// Texts are passed eight bytes at a time: a character to escape is found at
+// every place within a word, across two, and in the bytes after the last,
+// behind ASCII and behind characters that are looked at closer and stay.
+TEST(text_escape, found_wherever_it_stands) {
+  const struct {
+    const char* character;
+    const char* escape;
+  } held_back[] = {{"\x1b", "\\u001B"},   {"\x7f", "\\u007F"},   {"\u009b", "\\u009B"},
+                   {"\u061c", "\\u061C"}, {"\u2028", "\\u2028"}, {"\u2069", "\\u2069"}};
+  for (const char* filler : {"a", "\u00e9"}) {
+    for (const auto& h : held_back) {
+      for (size_t length = 0; length <= 40; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+          SCOPED_TRACE(std::string(h.escape) + " after " + std::to_string(at) + " of " +
+                       std::to_string(length) + " " + filler);
+          std::string text;
+          for (size_t i = 0; i < at; ++i) text += filler;
+          std::string expected = text;
+          const std::string after(length - at, 'b');
+          text.append(h.character).append(after);
+          expected.append(h.escape).append(after);
+          const std::optional<std::string> escaped = escaped_copy(text, c0_controls::escaped);
+          ASSERT_TRUE(escaped.has_value());
+          EXPECT_EQ(*escaped, expected);
+        }
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) plain += filler;
+        EXPECT_FALSE(escaped_copy(plain + "\u00a0", c0_controls::escaped)) << length;
+      }
+    }
+  }
+}
+
+TEST(text_escape, every_character_of_a_text_full_of_them) {
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    text += "\u202e\x1b";
+    expected += "\\u202E\\u001B";
+  }
+  EXPECT_EQ(escaped_copy(text, c0_controls::escaped).value_or(""), expected);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""examples/ansible/collect-reports.yml, linted and run by ansible-playbook.
+
+One run, limited to the group, against an inventory of local hosts
+(ansible_connection=local, with privilege escalation through sudo even as
+root), from a scratch controller directory whose default report directory
+holds files of an earlier run:
+
+  harbour    the report of examples/installation
+  pier       the report of tests/e2e/masks, through a wrapper that notes
+             where its standard output goes and then runs the report
+  missing    a command path that does not exist
+  failing    a command that writes part of a report, two lines on standard
+             error and exits 1; its directory is set for the host alone, as
+             a path relative to the controller's current directory
+  gone       ssh to a closed port on 127.0.0.1: unreachable
+  bystander  in another group, never asked
+
+Requires: exit status 2; the two reports byte for byte, mode 0600, where an
+earlier 0644 file stood; no file for the others, the stale one removed; each
+directory's failed.txt naming its failed hosts with their reasons; the
+temporary directories root's alone and removed; no line of any report in
+Ansible's output at -v, which shows every task's result; and ansible-lint,
+strict, on its production profile, finding nothing.
+
+usage: collect_reports_test.py SOURCE_DIR BINARY
+"""
+
+import datetime
+import json
+import os
+import stat
+import subprocess
+import sys
+import tempfile
+
+PARTIAL_MARKER = "partial-report-8c41f0d2"
+
+# Notes the mode and owner of its standard output's file and of the
+# directory around it, then runs the report.
+RECORDING_REPORT = """#!/bin/sh
+report=$(readlink /proc/$$/fd/1)
+{
+  echo "$report"
+  stat -c '%a %u' "$report" "${report%/*}"
+} >"$RECORD"
+exec "$REPORT"
+"""
+
+# A report that fails the way velmar-serverreport fails on a full disk,
+# with a second line no report writes.
+FAILING_REPORT = f"""#!/bin/sh
+report=$(readlink /proc/$$/fd/1)
+echo "$report" >"$RECORD"
+echo "{PARTIAL_MARKER}"
+echo "velmar-serverreport: write error: No space left on device" >&2
+echo "a second line that failed.txt leaves out" >&2
+exit 1
+"""
+
+
+def write_script(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+
+
+def inventory(source, binary, scratch):
+    local = {"ansible_connection": "local"}
+    return {
+        "all": {
+            "vars": {"ansible_python_interpreter": "auto_silent"},
+            "children": {
+                "velmar_servers": {
+                    "vars": {"velmar_report_command": binary},
+                    "hosts": {
+                        "harbour": dict(local, velmar_report_environment={
+                            "VELMAR_IPC_DIR": f"{source}/examples/installation"}),
+                        "pier": dict(local, velmar_report_command=f"{scratch}/recording-report",
+                                     velmar_report_environment={
+                                         "VELMAR_IPC_DIR": f"{source}/tests/e2e/masks",
+                                         "RECORD": f"{scratch}/pier.record",
+                                         "REPORT": binary}),
+                        "missing": dict(local,
+                                        velmar_report_command="/nonexistent/velmar-serverreport"),
+                        "failing": dict(local, velmar_report_command=f"{scratch}/failing-report",
+                                        velmar_report_environment={
+                                            "RECORD": f"{scratch}/failing.record"},
+                                        velmar_report_dest="elsewhere"),
+                        "gone": {"ansible_connection": "ssh", "ansible_host": "127.0.0.1",
+                                 "ansible_port": 1},
+                    },
+                },
+                "others": {"hosts": {"bystander": dict(local)}},
+            },
+        }
+    }
+
+
+def ansible_environment(scratch):
+    config = f"{scratch}/ansible.cfg"
+    open(config, "w", encoding="utf-8").close()
+    environment = {k: v for k, v in os.environ.items() if not k.startswith("ANSIBLE_")}
+    environment.update({
+        "HOME": f"{scratch}/home",
+        "ANSIBLE_CONFIG": config,  # none of the machine's own settings
+        "ANSIBLE_LOCAL_TEMP": f"{scratch}/local-tmp",
+        "ANSIBLE_REMOTE_TEMP": f"{scratch}/remote-tmp",
+        # The hosts are the controller's own user; without this Ansible
+        # would skip sudo, and the test would not escalate as a fleet does.
+        "ANSIBLE_BECOME_ALLOW_SAME_USER": "true",
+        "ANSIBLE_NOCOLOR": "1",
+    })
+    os.makedirs(environment["HOME"])
+    return environment
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def require(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def mode(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+def report_lines_in(output, reports):
+    """The lines of the reports that show in the output, as printed or as
+    JSON strings print them; lines of a few characters, such as "}," would
+    show anywhere."""
+    found = []
+    for report in reports:
+        for line in report.decode().splitlines():
+            text = line.strip()
+            if len(text) < 12:
+                continue
+            if text in output or json.dumps(text)[1:-1] in output:
+                found.append(text)
+    return found
+
+
+def main():
+    source = os.path.abspath(sys.argv[1])
+    binary = os.path.abspath(sys.argv[2])
+    playbook = f"{source}/examples/ansible/collect-reports.yml"
+    sample = read(f"{source}/tests/sample.out")
+    masks = read(f"{source}/tests/e2e/masks/expected.out")
+    checks = Checks()
+    if os.geteuid() != 0 and subprocess.run(["sudo", "-n", "true"], check=False,
+                                            capture_output=True).returncode != 0:
+        print("collect_reports_test.py: the playbook escalates with sudo: run as root, "
+              "or where sudo needs no password")
+        return 1
+
+    with tempfile.TemporaryDirectory() as scratch:
+        environment = ansible_environment(scratch)
+        write_script(f"{scratch}/recording-report", RECORDING_REPORT)
+        write_script(f"{scratch}/failing-report", FAILING_REPORT)
+        with open(f"{scratch}/inventory.json", "w", encoding="utf-8") as f:
+            json.dump(inventory(source, binary, scratch), f)
+
+        # The fetched files must not owe their mode to the caller's umask.
+        os.umask(0o022)
+        controller = f"{scratch}/controller"
+        days = [datetime.date.today().isoformat()]
+        earlier = f"{controller}/velmar-reports-{days[0]}"
+        os.makedirs(earlier)
+        for name in ("harbour.txt", "missing.txt"):
+            with open(f"{earlier}/{name}", "w", encoding="utf-8") as f:
+                f.write("a report of an earlier run\n")
+
+        # From the source tree: ansible-lint passes over files outside the
+        # directory it takes for the project, and says so only in its count.
+        lint = subprocess.Popen(
+            ["ansible-lint", "--offline", "--strict", "--profile", "production", "--nocolor",
+             playbook], cwd=source, env=environment, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # Limited to the group, as an operator limits a run: what the play
+        # does on the controller must not wait for localhost to be in it.
+        play = subprocess.run(
+            ["ansible-playbook", "-v", "-i", f"{scratch}/inventory.json",
+             "--limit", "velmar_servers", playbook],
+            cwd=controller, env=environment, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        lint_output = lint.communicate(timeout=120)[0]
+        days.append(datetime.date.today().isoformat())
+
+        checks.require(
+            lint.returncode == 0 and "0 failure(s), 0 warning(s) on 1 files" in lint_output,
+            f"ansible-lint exited with {lint.returncode}:\n{lint_output}")
+        checks.require(play.returncode == 2,
+                       f"ansible-playbook exited with {play.returncode}, expected 2")
+
+        default_dirs = [f"{controller}/velmar-reports-{day}" for day in days]
+        default_dir = next((d for d in default_dirs if os.path.isfile(f"{d}/harbour.txt")),
+                           default_dirs[0])
+        elsewhere = f"{controller}/elsewhere"
+
+        for name, expected in (("harbour", sample), ("pier", masks)):
+            path = f"{default_dir}/{name}.txt"
+            if checks.require(os.path.isfile(path), f"{path} is missing"):
+                checks.require(read(path) == expected, f"{path} is not the report of {name}")
+                checks.require(mode(path) == 0o600, f"{path} has mode {mode(path):o}")
+
+        for directory, names in ((default_dir, ["failed.txt", "harbour.txt", "pier.txt"]),
+                                 (elsewhere, ["failed.txt"])):
+            found = sorted(os.listdir(directory)) if os.path.isdir(directory) else []
+            checks.require(found == names, f"{directory} holds {found}, expected {names}")
+
+        failed = {}
+        for directory in (default_dir, elsewhere):
+            path = f"{directory}/failed.txt"
+            if checks.require(os.path.isfile(path), f"{path} is missing"):
+                checks.require(mode(path) == 0o600, f"{path} has mode {mode(path):o}")
+                failed[directory] = read(path).decode().splitlines()
+        lines = failed.get(default_dir, [])
+        checks.require(
+            len(lines) == 2 and lines[0].startswith("gone: unreachable: ") and
+            "127.0.0.1" in lines[0] and lines[1].startswith("missing: exit status 127: ") and
+            lines[1].endswith("/nonexistent/velmar-serverreport: not found"),
+            f"{default_dir}/failed.txt does not name gone and missing with their reasons: {lines}")
+        checks.require(
+            failed.get(elsewhere) ==
+            ["failing: exit status 1: velmar-serverreport: write error: No space left on device"],
+            f"{elsewhere}/failed.txt does not name failing alone with its error: "
+            f"{failed.get(elsewhere)}")
+
+        # The run's temporary directories: root's alone while the report
+        # runs, gone afterwards, on success and on failure alike.
+        try:
+            record = read(f"{scratch}/pier.record").decode().split("\n")
+            pier_file, file_status, dir_status = record[:3]
+            failing_file = read(f"{scratch}/failing.record").decode().strip()
+        except (OSError, ValueError) as error:
+            checks.require(False, f"the wrapped commands left no record: {error}")
+        else:
+            checks.require(file_status == "600 0" and dir_status == "700 0",
+                           f"the report's file and directory had mode and owner "
+                           f"{file_status!r} and {dir_status!r}, expected '600 0' and '700 0'")
+            for report_file in (pier_file, failing_file):
+                checks.require(not os.path.exists(os.path.dirname(report_file)),
+                               f"{os.path.dirname(report_file)} is left on the host")
+
+        leaked = report_lines_in(play.stdout, [sample, masks, PARTIAL_MARKER.encode()])
+        checks.require(not leaked, f"Ansible's output shows lines of a report: {leaked[:5]}")
+
+        if checks.failures:
+            print(play.stdout[-20000:])
+            for failure in checks.failures:
+                print(f"FAIL: {failure}")
+            return 1
+    print("collect_reports_test.py: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,130 @@
+// The library on its own when memory runs out, for a caller without a fatal
+// allocator: every allocation of a call fails in turn, and each call must give
+// nothing or the whole result, and keep no block once its result is released.
+#include <gtest/gtest.h>
+#include <jansson.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "allocation_counter.h"
+#include "json_testing.h"
+#include "velmarutils.h"
+
+namespace {
+
+const struct {
+  json_t* (*fetch)();
+  const char* file_name;
+} fetches[] = {{ipc_files_get_settings, "settings.json"},
+               {ipc_files_get_configuration, "configuration.json"},
+               {ipc_files_get_status, "status.json"},
+               {ipc_files_get_data_store, "data-store.json"}};
+
+class allocation_failure_test : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { count_jansson_allocations(); }
+  void TearDown() override { unsetenv("VELMAR_IPC_DIR"); }
+
+  // Fails `fetch`'s allocations one by one, from the first, until it makes
+  // fewer than the one that would fail. Where the fast path takes the
+  // document, only the reading of the file may give null: a failure in the
+  // parser leaves the text to jansson, one while the tree is built reads the
+  // file again for it.
+  static void expect_null_or_whole(json_t* (*fetch)(), const char* what, bool fast) {
+    SCOPED_TRACE(what);
+    const json_ref unfailed(fetch());
+    ASSERT_NE(unfailed, nullptr);
+    const std::optional<std::string> whole = tree_text(unfailed.get(), 0);
+    size_t nulls = 0;
+    size_t last_null = 0;
+    size_t first_recovered = 0;  // the first failure that still gave the document
+    for (size_t n = 1;; ++n) {
+      start_counting(n);
+      json_t* document = fetch();
+      const size_t made = allocations_made();
+      pause_counting();
+      const std::optional<std::string> text = tree_text(document, 0);
+      resume_counting();
+      json_decref(document);
+      const long held = blocks_held();
+      pause_counting();
+      EXPECT_EQ(held, 0) << "allocation " << n << " of " << made << " failed";
+      if (document == nullptr) {
+        ++nulls;
+        last_null = n;
+        ASSERT_GE(made, n) << "no allocation failed, yet no document";
+      } else {
+        if (first_recovered == 0 && made >= n) first_recovered = n;
+        EXPECT_EQ(text, whole) << "allocation " << n << " of " << made << " failed";
+      }
+      // One failing allocation shows the fault; the rest would repeat it.
+      if (made < n || HasFailure()) break;
+    }
+    // Without a single null the failures never reached the fetch.
+    EXPECT_GT(nulls, 0u);
+    if (fast) {
+      EXPECT_LT(last_null, first_recovered) << "null after a failure it recovered from";
+    }
+  }
+
+  static void expect_every_fetch_null_or_whole(const char* dir, bool fast) {
+    setenv("VELMAR_IPC_DIR", dir, 1);
+    for (const auto& f : fetches) expect_null_or_whole(f.fetch, f.file_name, fast);
+  }
+};
+
+TEST_F(allocation_failure_test, FetchesOfTheSampleInstallation) {
+  expect_every_fetch_null_or_whole(VELMAR_TEST_DATA, true);
+}
+
+// Nesting deeper than the fast parser goes leaves each document to json_loadb.
+TEST_F(allocation_failure_test, FetchesThatJsonLoadbDecides) {
+  char pattern[] = "/tmp/allocation_failure_test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string deep = std::string(1030, '[') + "1" + std::string(1030, ']');
+  for (const auto& f : fetches) {
+    std::ofstream(dir / f.file_name)
+        << R"({"file": ")" << f.file_name << R"(", "values": [1, 2.5, "x", null, true], "deep": )"
+        << deep << "}";
+  }
+  expect_every_fetch_null_or_whole(pattern, false);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(allocation_failure_test, LookUpsGiveTheirAnswerOrNotFound) {
+  setenv("VELMAR_IPC_DIR", VELMAR_TEST_DATA, 1);
+  const json_ref configuration(ipc_files_get_configuration());
+  ASSERT_NE(configuration, nullptr);
+  json_t* conf = configuration.get();
+  // A schedulable source: deciding that takes memory of its own.
+  const char* source_id = "a1f0c3d2-5b6e-4f70-8a91-b2c3d4e5f601";
+  json_t* const source = util_conf_find_resource(conf, "sources", "id", source_id);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(util_conf_source_is_schedulable(conf, source_id), 1);
+  size_t refused = 0;
+  for (size_t n = 1;; ++n) {
+    start_counting(n);
+    const int schedulable = util_conf_source_is_schedulable(conf, source_id);
+    json_t* const found = util_conf_find_resource(conf, "sources", "id", source_id);
+    const size_t made = allocations_made();
+    const long held = blocks_held();
+    pause_counting();
+    EXPECT_EQ(held, 0) << "allocation " << n << " failed";
+    EXPECT_TRUE(found == source || found == nullptr) << "allocation " << n << " failed";
+    EXPECT_TRUE(schedulable == 1 || schedulable == 0);
+    if (made < n) {
+      EXPECT_EQ(schedulable, 1);
+      EXPECT_EQ(found, source);
+      break;
+    }
+    if (schedulable == 0) ++refused;
+  }
+  EXPECT_GT(refused, 0u);
+}
+
+}  // namespace
