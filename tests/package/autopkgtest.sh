@@ -1,0 +1,56 @@
+#!/bin/bash
+# The package's own tests (debian/tests) run by autopkgtest on the built
+# packages, with a copy of the base root as its testbed (its chroot
+# isolation), never on this machine's own system. Every test must pass.
+#
+# usage: autopkgtest.sh BASE_ROOT PACKAGE_DIR BUILT_TREE
+# BUILT_TREE is the tree the packages were built in: autopkgtest takes the
+# tests from it and installs the given packages rather than building.
+set -euo pipefail
+# shellcheck source=tests/package_names.sh
+source "$(dirname "$0")/../package_names.sh"
+base=$1 packages=$2 tree=$3
+# shellcheck source=tests/package/scratch_root.sh
+source "$(dirname "$0")/scratch_root.sh"
+
+arch=$(dpkg --print-architecture)
+scratch=$(mktemp -d "$(dirname "$(realpath "$base")")/autopkgtest.XXXXXX")
+root=$scratch/root
+cleanup() {
+  remove_root "$root"
+  rm -rf --one-file-system "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "autopkgtest.sh: $*" >&2
+  exit 1
+}
+
+debs=()
+for name in "$program_package" "$library_package" "$dev_package"; do
+  found=("$packages/$name"_*_"$arch".deb)
+  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $name package for $arch in $packages"
+  debs+=("$(realpath "${found[0]}")")
+done
+[[ -f $tree/debian/files ]] || fail "$tree is not a built tree (no debian/files)"
+
+copy_root "$base" "$root"
+# The tests' own commands run in the chroot, under a private mount and PID
+# namespace whose /proc is mounted there (the library needs it) and which
+# ends whatever they leave behind with autopkgtest.
+status=0
+unshare --mount --propagation private --pid --fork --kill-child --mount-proc="$root/proc" \
+  autopkgtest --output-dir="$scratch/out" "${debs[@]}" "$(realpath "$tree")/" \
+  -- chroot "$(realpath "$root")" >"$scratch/log" 2>&1 </dev/null || status=$?
+summary=$(cat "$scratch/out/summary" 2>/dev/null || true)
+# Each test of debian/tests/control must have passed, not only been run.
+passed=1
+for test in $(sed -n 's/^Tests: *//p' "$tree/debian/tests/control" | tr -d ,); do
+  grep -qE "^$test +PASS\$" <<<"$summary" || passed=0
+done
+if [[ $status -ne 0 || $passed -eq 0 ]]; then
+  tail -60 "$scratch/log"
+  fail "autopkgtest exited with $status; summary:
+$summary"
+fi
+echo "autopkgtest.sh: passed ($(awk '{ print $1, $2 }' <<<"$summary" | paste -sd, | sed 's/,/, /g'))"
