@@ -13,3 +13,14 @@ library_package=$(package_in_section libs)
 dev_package=$(package_in_section libdevel)
 unset -f package_in_section
 unset control
+
+# The one .deb of a package for an architecture in a directory; says why and
+# fails where there is none or more than one.
+package_file() {  # directory, package name, architecture
+  local found=("$1/$2"_*_"$3".deb)
+  if [[ ${#found[@]} -ne 1 || ! -f ${found[0]} ]]; then
+    echo "expected one $2 package for $3 in $1" >&2
+    return 1
+  fi
+  echo "${found[0]}"
+}

@@ -36,9 +36,7 @@ if [[ $arch != "$(dpkg --print-architecture)" ]]; then
 fi
 
 deb() {  # package name
-  local found=("$packages/$1"_*_"$arch".deb)
-  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $1 package for $arch in $packages"
-  echo "${found[0]}"
+  package_file "$packages" "$1" "$arch" || fail "no package $1"
 }
 program=$(deb "$program_package")
 library=$(deb "$library_package")

@@ -16,9 +16,7 @@ fail() {
   exit 1
 }
 deb() {  # directory, package name
-  local found=("$1/$2"_*_"$arch".deb)
-  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $2 package in $1"
-  echo "${found[0]}"
+  package_file "$1" "$2" "$arch" || fail "no package $2"
 }
 
 for name in "$program_package" "$library_package" "$dev_package"; do

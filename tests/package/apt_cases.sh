@@ -41,9 +41,7 @@ fail() {
 }
 
 deb() {  # package name
-  local found=("$packages/$1"_*_"$arch".deb)
-  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $1 package for $arch in $packages"
-  echo "${found[0]}"
+  package_file "$packages" "$1" "$arch" || fail "no package $1"
 }
 ours=("$(deb "$program_package")" "$(deb "$library_package")" "$(deb "$dev_package")")
 version=$(dpkg-deb -f "${ours[0]}" Version)

@@ -28,9 +28,8 @@ fail() {
 
 debs=()
 for name in "$program_package" "$library_package" "$dev_package"; do
-  found=("$packages/$name"_*_"$arch".deb)
-  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $name package for $arch in $packages"
-  debs+=("$(realpath "${found[0]}")")
+  found=$(package_file "$packages" "$name" "$arch") || fail "no package $name"
+  debs+=("$(realpath "$found")")
 done
 [[ -f $tree/debian/files ]] || fail "$tree is not a built tree (no debian/files)"
 

@@ -36,9 +36,8 @@ fail() {
 
 current=()
 for name in "${names[@]}"; do
-  found=("$packages/$name"_*_"$arch".deb)
-  [[ ${#found[@]} -eq 1 && -f ${found[0]} ]] || fail "expected one $name package for $arch in $packages"
-  current+=("${found[0]}")
+  found=$(package_file "$packages" "$name" "$arch") || fail "no package $name"
+  current+=("$found")
 done
 version=$(dpkg-deb -f "${current[0]}" Version)
 previous=$version~previous1
