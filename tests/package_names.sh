@@ -24,3 +24,11 @@ package_file() {  # directory, package name, architecture
   fi
   echo "${found[0]}"
 }
+
+# The program, library and development packages, one a line, in that order.
+our_package_files() {  # directory, architecture
+  local name
+  for name in "$program_package" "$library_package" "$dev_package"; do
+    package_file "$1" "$name" "$2" || return 1
+  done
+}

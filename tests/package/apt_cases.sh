@@ -26,24 +26,14 @@ arch=$(dpkg --print-architecture)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null)
 library_link=/usr/lib/$triplet/libvelmarutils.so.0
 
-scratch=$(mktemp -d "$(dirname "$(realpath "$base")")/apt-cases.XXXXXX")
-cleanup() {
-  local root
-  for root in "$scratch"/*/; do
-    [[ -d $root ]] && remove_root "$root"
-  done
-  rm -rf --one-file-system "$scratch"
-}
-trap cleanup EXIT
+make_scratch "$base" apt-cases
 fail() {
   echo "apt_cases.sh: $*" >&2
   exit 1
 }
 
-deb() {  # package name
-  package_file "$packages" "$1" "$arch" || fail "no package $1"
-}
-ours=("$(deb "$program_package")" "$(deb "$library_package")" "$(deb "$dev_package")")
+list=$(our_package_files "$packages" "$arch") || fail "not every package of ours is in $packages"
+mapfile -t ours <<<"$list"
 version=$(dpkg-deb -f "${ours[0]}" Version)
 
 # The server's own library as its packages ship it: its own version, lower

@@ -14,23 +14,15 @@ base=$1 packages=$2 tree=$3
 source "$(dirname "$0")/scratch_root.sh"
 
 arch=$(dpkg --print-architecture)
-scratch=$(mktemp -d "$(dirname "$(realpath "$base")")/autopkgtest.XXXXXX")
+make_scratch "$base" autopkgtest
 root=$scratch/root
-cleanup() {
-  remove_root "$root"
-  rm -rf --one-file-system "$scratch"
-}
-trap cleanup EXIT
 fail() {
   echo "autopkgtest.sh: $*" >&2
   exit 1
 }
 
-debs=()
-for name in "$program_package" "$library_package" "$dev_package"; do
-  found=$(package_file "$packages" "$name" "$arch") || fail "no package $name"
-  debs+=("$(realpath "$found")")
-done
+list=$(our_package_files "$packages" "$arch") || fail "not every package of ours is in $packages"
+mapfile -t debs < <(xargs -d "\n" realpath <<<"$list")
 [[ -f $tree/debian/files ]] || fail "$tree is not a built tree (no debian/files)"
 
 copy_root "$base" "$root"

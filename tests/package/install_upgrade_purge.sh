@@ -22,23 +22,15 @@ source "$(dirname "$0")/scratch_root.sh"
 arch=$(dpkg --print-architecture)
 names=("$program_package" "$library_package" "$dev_package")
 
-scratch=$(mktemp -d "$(dirname "$(realpath "$base")")/install-upgrade-purge.XXXXXX")
+make_scratch "$base" install-upgrade-purge
 root=$scratch/root
-cleanup() {
-  remove_root "$root"
-  rm -rf --one-file-system "$scratch"
-}
-trap cleanup EXIT
 fail() {
   echo "install_upgrade_purge.sh: $*" >&2
   exit 1
 }
 
-current=()
-for name in "${names[@]}"; do
-  found=$(package_file "$packages" "$name" "$arch") || fail "no package $name"
-  current+=("$found")
-done
+list=$(our_package_files "$packages" "$arch") || fail "not every package of ours is in $packages"
+mapfile -t current <<<"$list"
 version=$(dpkg-deb -f "${current[0]}" Version)
 previous=$version~previous1
 dpkg --compare-versions "$previous" lt "$version" || fail "$previous does not sort before $version"

@@ -56,6 +56,20 @@ remove_root() {  # root
   rm -rf --one-file-system "$root"
 }
 
+# A scratch directory for one check, beside the base root so that copies of
+# it stay on the same file system; removed on exit with every root in it.
+make_scratch() {  # base root, name
+  scratch=$(mktemp -d "$(dirname "$(realpath "$1")")/$2.XXXXXX")
+  trap remove_scratch EXIT
+}
+remove_scratch() {
+  local root
+  for root in "$scratch"/*/; do
+    [[ -d $root ]] && remove_root "$root"
+  done
+  rm -rf --one-file-system "$scratch"
+}
+
 # Copies the base root for one case. cp -a keeps the device nodes, owners and
 # links; the copy is on the same file system, so it takes a second.
 copy_root() {  # base root, new root

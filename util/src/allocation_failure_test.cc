@@ -16,14 +16,6 @@
 
 namespace {
 
-const struct {
-  json_t* (*fetch)();
-  const char* file_name;
-} fetches[] = {{ipc_files_get_settings, "settings.json"},
-               {ipc_files_get_configuration, "configuration.json"},
-               {ipc_files_get_status, "status.json"},
-               {ipc_files_get_data_store, "data-store.json"}};
-
 class allocation_failure_test : public testing::Test {
  protected:
   static void SetUpTestSuite() { count_jansson_allocations(); }
@@ -73,7 +65,7 @@ class allocation_failure_test : public testing::Test {
 
   static void expect_every_fetch_null_or_whole(const char* dir, bool fast) {
     setenv("VELMAR_IPC_DIR", dir, 1);
-    for (const auto& f : fetches) expect_null_or_whole(f.fetch, f.file_name, fast);
+    for (const auto& f : document_fetches) expect_null_or_whole(f.fetch, f.file_name, fast);
   }
 };
 
@@ -87,7 +79,7 @@ TEST_F(allocation_failure_test, FetchesThatJsonLoadbDecides) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path dir = pattern;
   const std::string deep = std::string(1030, '[') + "1" + std::string(1030, ']');
-  for (const auto& f : fetches) {
+  for (const auto& f : document_fetches) {
     std::ofstream(dir / f.file_name)
         << R"({"file": ")" << f.file_name << R"(", "values": [1, 2.5, "x", null, true], "deep": )"
         << deep << "}";

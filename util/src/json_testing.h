@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "velmarutils.h"
+
 struct json_decref_deleter {
   void operator()(json_t* value) const { json_decref(value); }
 };
@@ -33,5 +35,17 @@ inline std::optional<std::string> tree_text(const json_t* tree, size_t flags) {
   if (text == nullptr) return std::nullopt;
   return std::string(text.get());
 }
+
+// The four fetches, each with the file of the document directory it reads.
+struct document_fetch {
+  json_t* (*fetch)();
+  const char* file_name;
+};
+inline constexpr document_fetch document_fetches[] = {
+    {ipc_files_get_settings, "settings.json"},
+    {ipc_files_get_configuration, "configuration.json"},
+    {ipc_files_get_status, "status.json"},
+    {ipc_files_get_data_store, "data-store.json"},
+};
 
 #endif  // VELMARUTILS_JSON_TESTING_H_

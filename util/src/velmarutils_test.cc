@@ -39,21 +39,12 @@ class ipc_dir_test : public testing::Test {
 };
 
 TEST_F(ipc_dir_test, EachFetchReadsItsOwnFile) {
-  write("settings.json", R"({"which": "settings"})");
-  write("configuration.json", R"({"which": "configuration"})");
-  write("status.json", R"({"which": "status"})");
-  write("data-store.json", R"({"which": "data store"})");
-  const struct {
-    json_t* (*fetch)();
-    const char* which;
-  } fetches[] = {{ipc_files_get_settings, "settings"},
-                 {ipc_files_get_configuration, "configuration"},
-                 {ipc_files_get_status, "status"},
-                 {ipc_files_get_data_store, "data store"}};
-  for (const auto& f : fetches) {
+  for (const auto& f : document_fetches)
+    write(f.file_name, std::string(R"({"which": ")") + f.file_name + R"("})");
+  for (const auto& f : document_fetches) {
     json_ref document(f.fetch());
-    ASSERT_NE(document, nullptr) << f.which;
-    EXPECT_STREQ(json_string_value(json_object_get(document.get(), "which")), f.which);
+    ASSERT_NE(document, nullptr) << f.file_name;
+    EXPECT_STREQ(json_string_value(json_object_get(document.get(), "which")), f.file_name);
   }
 }
 
