@@ -16,8 +16,8 @@
 # BASE_ROOT is made by make_base_root (scratch_root.sh) and left as it is;
 # PACKAGE_DIR holds the packages of this machine's architecture.
 set -euo pipefail
-# shellcheck source=tests/package_names.sh
-source "$(dirname "$0")/../package_names.sh"
+# shellcheck source=tests/package/package_names.sh
+source "$(dirname "$0")/package_names.sh"
 base=$1 packages=$2 documents=$3 expected=$4
 # shellcheck source=tests/package/scratch_root.sh
 source "$(dirname "$0")/scratch_root.sh"

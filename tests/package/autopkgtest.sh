@@ -7,8 +7,8 @@
 # BUILT_TREE is the tree the packages were built in: autopkgtest takes the
 # tests from it and installs the given packages rather than building.
 set -euo pipefail
-# shellcheck source=tests/package_names.sh
-source "$(dirname "$0")/../package_names.sh"
+# shellcheck source=tests/package/package_names.sh
+source "$(dirname "$0")/package_names.sh"
 base=$1 packages=$2 tree=$3
 # shellcheck source=tests/package/scratch_root.sh
 source "$(dirname "$0")/scratch_root.sh"

@@ -8,8 +8,8 @@
 # What the packages depend on is not in the database: --force-depends stands
 # in for it, and leaves every other refusal of dpkg in force.
 set -euo pipefail
-# shellcheck source=tests/package_names.sh
-source "$(dirname "$0")/../package_names.sh"
+# shellcheck source=tests/package/package_names.sh
+source "$(dirname "$0")/package_names.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf --one-file-system "$scratch"' EXIT

@@ -13,8 +13,8 @@
 #
 # usage: install_upgrade_purge.sh BASE_ROOT PACKAGE_DIR
 set -euo pipefail
-# shellcheck source=tests/package_names.sh
-source "$(dirname "$0")/../package_names.sh"
+# shellcheck source=tests/package/package_names.sh
+source "$(dirname "$0")/package_names.sh"
 base=$1 packages=$2
 # shellcheck source=tests/package/scratch_root.sh
 source "$(dirname "$0")/scratch_root.sh"

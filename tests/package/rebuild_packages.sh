@@ -8,7 +8,7 @@
 # usage: rebuild_packages.sh ARCH REBUILD_DIR VERSION RELEASE_DIR
 set -euo pipefail
 arch=$1 rebuild=$2 version=$3 release=$4
-# shellcheck source=tests/package_names.sh
+# shellcheck source=tests/package/package_names.sh
 source "$(dirname "$0")/package_names.sh"
 
 fail() {

@@ -13,7 +13,7 @@
 # cmake/aarch64-linux-gnu.cmake does.
 set -euo pipefail
 arch=$1 packages=$2 documents=$3 expected=$4
-# shellcheck source=tests/package_names.sh
+# shellcheck source=tests/package/package_names.sh
 source "$(dirname "$0")/package_names.sh"
 
 scratch=$(mktemp -d)
