@@ -27,10 +27,12 @@ in_background() {  # output, command...
 
 # Whether a process of the group is still running (zombies aside).
 group_running() {  # process group
-  local stat state pgrp
+  local stat line state pgrp
   for stat in /proc/[0-9]*/stat; do
-    stat=$(<"$stat") 2>/dev/null || continue
-    read -r state _ pgrp _ <<<"${stat##*) }"
+    # Read without a subshell, which would run the exit trap if the process
+    # has gone meanwhile.
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    read -r state _ pgrp _ <<<"${line##*) }"
     [[ $pgrp == "$1" && $state != Z ]] && return 0
   done
   return 1
@@ -40,11 +42,15 @@ group_running() {  # process group
 # and returns once none of their processes runs.
 end_background() {
   local group tries
+  # A job's own shell, ended before it has started its command, may still
+  # hold the script's exit trap: only the script ends the jobs.
+  [[ $BASHPID -eq $$ ]] || return 0
   for group in "${background_groups[@]}"; do
     kill -TERM -- "-$group" 2>/dev/null || true
   done
+  # Their leaders are not waited for: a zombie does not count as running,
+  # and bash warns of every leader the script has already waited for.
   for group in "${background_groups[@]}"; do
-    wait "$group" 2>/dev/null || true
     for ((tries = 0; tries < 200; tries++)); do
       group_running "$group" || continue 2
       sleep 0.1
