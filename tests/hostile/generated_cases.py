@@ -439,6 +439,8 @@ def foreign_files(binary):
         return "it needs root, to give files to other users"
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
+        # The owner reads its documents as itself, and must be let through.
+        os.chmod(scratch, 0o755)
         documents = os.path.join(scratch, "documents")
         for directory, owner, mode in [("documents", OWNER, 0o755), ("root-only", 0, 0o700),
                                        ("elsewhere", OWNER, 0o755),

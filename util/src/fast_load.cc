@@ -4,6 +4,7 @@
 #include "fast_load.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -55,6 +56,28 @@ bool jansson_agrees(simdjson::dom::element element) {
 // simdjson 3 skips nothing before the text, but a later one might skip a
 // byte-order mark, which jansson refuses.
 bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+
+// Past this size a document goes to json_loadb: simdjson reserves more than
+// thirteen times the text's size, and json_loadb needs no more than the
+// text and its tree.
+constexpr size_t largest_fast_text = size_t{256} << 20;
+
+// What simdjson 3 reserves for a text of `size` bytes, at most: its
+// structural indexes (four bytes a byte), its tape (eight) and its string
+// buffer (five thirds), with room for the rounding and its small arrays.
+size_t parser_reservation(size_t size) { return size * 4 + size * 8 + size * 5 / 3 + (64 << 10); }
+
+// simdjson reserves through new (std::nothrow), which a caller's new handler
+// may turn into its end (the report's does): it is offered only what is
+// there to be had, found by asking malloc itself, which calls no handler.
+// Nothing else allocates between this and the parser's reservation.
+bool reservation_available(size_t size) {
+  // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  void* block = std::malloc(parser_reservation(size));
+  std::free(block);
+  // NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  return block != nullptr;
+}
 
 json_t* tree_of(simdjson::dom::element element);
 
@@ -116,13 +139,15 @@ json_t* tree_of(simdjson::dom::element element) {
 
 bool fast_parse(const padded_text& text, simdjson::dom::document* document) {
   const std::string_view bytes = text.text();
-  if (starts_with_byte_order_mark(bytes)) return false;
+  if (starts_with_byte_order_mark(bytes) || bytes.size() > largest_fast_text ||
+      !reservation_available(bytes.size()))
+    return false;
   simdjson::dom::element root;
   {
     // A parser of its own for every call: its buffers are as large as the
     // text, and keeping them would hold that memory for as long as the
-    // caller runs. Its allocation failures come back as an error code.
-    simdjson::dom::parser parser;
+    // caller runs.
+    simdjson::dom::parser parser(largest_fast_text);
     if (parser.parse_into_document(*document, bytes.data(), bytes.size(), false).get(root) !=
         simdjson::SUCCESS)
       return false;
