@@ -208,9 +208,11 @@ def deep_nesting_small_stack(binary):
 
 
 # ---------------------------------------------------------------------------
-# big_document: a data store of 100 MB or more prints whole, masked, byte
-# for byte. Its records carry escapes that the report writes back differently
-# ("\u00e9" comes out as the raw letter), so a copy of the input would not pass.
+# big_document: a data store of the given size or more (140 MB in the native
+# build, more than an eighth of the largest document) prints whole, masked,
+# byte for byte. Its records carry escapes that the report writes back
+# differently ("\u00e9" comes out as the raw letter), so a copy of the input
+# would not pass.
 
 PADDING = "x" * 420
 
