@@ -16,6 +16,7 @@ usage: generated_cases.py CASE BINARY [ARGS...]
   big_document BINARY [MINIMUM_BYTES]
   sparse_document BINARY
   special_files BINARY
+  under_address_limit BINARY  (native builds only: a sanitizer reserves more)
   foreign_files BINARY        (as root; exits 77 elsewhere)
   path_writers BINARY         (as root; exits 77 elsewhere)
   without_proc_fd BINARY      (as root, with mount namespaces; exits 77 elsewhere)
@@ -319,6 +320,43 @@ def sparse_document(binary):
                             f"{PEAK_BOUND_BYTES >> 20} MiB for a document that is not read")
         print(f"peak resident set {peak / (1 << 20):.1f} MiB")
         return failures
+
+
+# ---------------------------------------------------------------------------
+# under_address_limit: the fast parser reserves more than thirteen times a
+# text's size, which must never end the report where json_loadb alone would
+# load the document. A 30 MB string loads under a 400 MB address-space limit
+# (simdjson alone would want about 410 MB); a 256 MiB sparse settings.json
+# is missing under 2 GB, before a byte of it is read, and the report goes on.
+
+LONG_TEXT_BYTES = 30_000_000
+
+
+def address_limit(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def under_address_limit(binary):
+    failures = []
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), '{"long": "' + "x" * LONG_TEXT_BYTES + '"}')
+        status, stderr, out = run_report_output(binary, documents, address_limit(400_000_000))
+        failures += [f"a 30 MB string under 400 MB: {failure}"
+                     for failure in failures_of_run(status, stderr) + output_differences(
+                         (SETTINGS_HEADER + '{\n  "long": "' + "x" * LONG_TEXT_BYTES + '"\n}\n' +
+                          CONFIGURATION_HEADER).encode(), out)]
+    with tempfile.TemporaryDirectory() as documents:
+        with open(os.path.join(documents, "settings.json"), "wb") as f:
+            f.truncate(256 << 20)
+        write(os.path.join(documents, "status.json"), '{"after": "sparse"}')
+        status, stderr, out = run_report_output(binary, documents, address_limit(2_000_000_000))
+        failures += [f"256 MiB sparse under 2 GB: {failure}"
+                     for failure in failures_of_run(status, stderr) + output_differences(
+                         (BOTH_HEADERS_ALONE + RUNTIME_HEADER +
+                          '{\n  "after": "sparse"\n}\n').encode(), out)]
+    return failures
 
 
 # ---------------------------------------------------------------------------
@@ -840,6 +878,7 @@ def main(argv):
             args[0], int(args[1]) if len(args) > 1 else 100_000_000),
         "sparse_document": lambda args: sparse_document(args[0]),
         "special_files": lambda args: special_files(args[0]),
+        "under_address_limit": lambda args: under_address_limit(args[0]),
         "foreign_files": lambda args: foreign_files(args[0]),
         "without_proc_fd": lambda args: without_proc_fd(args[0]),
         "path_writers": lambda args: path_writers(args[0]),
