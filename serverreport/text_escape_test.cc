@@ -126,14 +126,19 @@ std::string utf8(char32_t c) {
 // JSON's escape of a held-back character, written apart from the rule's own.
 std::string json_escape(char32_t c) {
   switch (c) {
-    case 0x08: return "\\b";
-    case 0x09: return "\\t";
-    case 0x0A: return "\\n";
-    case 0x0C: return "\\f";
-    case 0x0D: return "\\r";
+    case 0x08:
+      return "\\b";
+    case 0x09:
+      return "\\t";
+    case 0x0A:
+      return "\\n";
+    case 0x0C:
+      return "\\f";
+    case 0x0D:
+      return "\\r";
     default: {
       char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
+      (void)std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
       return hex;
     }
   }
@@ -153,12 +158,13 @@ TEST(text_escape, every_held_back_character_at_every_position_of_two_words) {
       SCOPED_TRACE(json_escape(c) + " at byte " + std::to_string(at));
       const std::string before(at, 'a');
       const std::string after(24 - at, 'b');
-      const std::string text = before + utf8(c) + after;
-      EXPECT_EQ(escaped_copy(text, c0_controls::escaped).value_or(text),
-                before + json_escape(c) + after);
+      std::string text = before;
+      text.append(utf8(c)).append(after);
+      std::string escaped = before;
+      escaped.append(json_escape(c)).append(after);
+      EXPECT_EQ(escaped_copy(text, c0_controls::escaped).value_or(text), escaped);
       const bool c0 = c < 0x20;
-      EXPECT_EQ(escaped_copy(text, c0_controls::kept).value_or(text),
-                c0 ? text : before + json_escape(c) + after);
+      EXPECT_EQ(escaped_copy(text, c0_controls::kept).value_or(text), c0 ? text : escaped);
     }
   }
 }

@@ -12,6 +12,8 @@
 //
 // Every other read, and every read of the file that is not to fail, goes to
 // the kernel as it was.
+// The shim stands in for the C library's own read().
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -29,7 +31,7 @@ static int is_failing_file(int fd, char* path, size_t size) {
   const char* name = getenv("READ_FAILURE_FILE");
   if (name == NULL) return 0;
   char link[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  if (snprintf(link, sizeof link, "/proc/self/fd/%d", fd) <= 0) return 0;
   const ssize_t length = readlink(link, path, size - 1);
   if (length <= 0) return 0;
   path[length] = '\0';
@@ -66,3 +68,4 @@ ssize_t read(int fd, void* buffer, size_t count) {
   }
   return syscall(SYS_read, fd, buffer, count);
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)

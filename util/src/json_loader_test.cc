@@ -16,8 +16,8 @@
 #include <string>
 
 #include "document_file.h"
-#include "read_status.h"
 #include "json_testing.h"
+#include "read_status.h"
 
 namespace {
 

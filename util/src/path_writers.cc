@@ -39,7 +39,9 @@ std::pair<std::string_view, std::string_view> split_first(std::string_view rest)
   return {rest.substr(0, end), rest.substr(end)};
 }
 
-bool has_more(std::string_view rest) { return rest.find_first_not_of('/') != std::string_view::npos; }
+bool has_more(std::string_view rest) {
+  return rest.find_first_not_of('/') != std::string_view::npos;
+}
 
 int open_root(file_descriptor* directory, struct stat* st) {
   directory->reset(open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -64,5 +64,6 @@ acting_as::~acting_as() {
   // file capabilities it took away.
   if (uid_switched_) (void)setfsuid(saved_uid_);
   if (gid_switched_) (void)setfsgid(saved_gid_);
-  if (groups_set_aside_) (void)set_groups_of_this_thread(saved_groups_.size(), saved_groups_.data());
+  if (groups_set_aside_)
+    (void)set_groups_of_this_thread(saved_groups_.size(), saved_groups_.data());
 }
