@@ -453,7 +453,7 @@ def special_files(binary):
 
 # ---------------------------------------------------------------------------
 # foreign_files: root runs the report on a directory that another user owns.
-# A document counts only when the file it leads to belongs to that user,
+# A document counts only when that user could read the file it leads to,
 # wherever it lies; the same links in a directory of root's are all followed.
 # The directory is also named through a link of root's, which must not pass
 # for the directory's owner.

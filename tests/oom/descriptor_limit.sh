@@ -22,8 +22,10 @@ fail() {
 started=""
 for limit in 3 4 5 6 7 8 16; do
   # The standard three only: whatever the test runner holds open stays out.
-  (ulimit -n "$limit" && VELMAR_IPC_DIR=$installation exec "$binary") \
-    >"$scratch/out" 2>"$scratch/err" </dev/null 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
+  (
+    for fd in {3..20}; do eval "exec $fd>&-"; done
+    ulimit -n "$limit" && VELMAR_IPC_DIR=$installation exec "$binary"
+  ) >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   error=$(<"$scratch/err")
   if [[ $status -eq 127 && $error == *"error while loading shared libraries"* && -z $started ]]; then
