@@ -11,14 +11,8 @@
 set -u
 binary=$1 installation=$2 sample=$3
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+# shellcheck source=limit_checks.sh
+source "$(dirname "$0")/limit_checks.sh"
 started=""
 for limit in 3 4 5 6 7 8 16; do
   # The standard three only: whatever the test runner holds open stays out.

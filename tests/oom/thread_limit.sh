@@ -10,14 +10,8 @@ binary=$1 documents=$2 expected=$3
 
 as_user=()
 [[ $(id -u) -eq 0 ]] && as_user=(setpriv --reuid 65534 --regid 65534 --clear-groups)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
+# shellcheck source=limit_checks.sh
+source "$(dirname "$0")/limit_checks.sh"
 
 # The same user without the limit gets the whole report.
 "${as_user[@]}" env VELMAR_IPC_DIR="$documents" "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null
