@@ -35,8 +35,8 @@ TEST(PathWriters, EveryDirectoryOnTheWayCountsLinksResolvedAsTheKernelDoes) {
   std::filesystem::create_symlink("loop", dir / "loop");
 
   const struct {
-    const char* path;  // under the scratch directory
-    int status;
+    const char* path = nullptr;  // under the scratch directory
+    int status = document_read;
     reading_identity writers;
   } cases[] = {
       {"closed/f", document_read, mine},
