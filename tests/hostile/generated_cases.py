@@ -324,12 +324,16 @@ def sparse_document(binary):
 
 # ---------------------------------------------------------------------------
 # under_address_limit: the fast parser reserves more than thirteen times a
-# text's size, which must never end the report where json_loadb alone would
-# load the document. A 30 MB string loads under a 400 MB address-space limit
-# (simdjson alone would want about 410 MB); a 256 MiB sparse settings.json
-# is missing under 2 GB, before a byte of it is read, and the report goes on.
+# text's size and builds the tree beside its own document, neither of which
+# may end the report where json_loadb alone would load the document. A 30 MB
+# string loads under a 400 MB address-space limit (simdjson alone would want
+# about 410 MB); 10 million one-digit integers load under 630 MB (json_loadb's
+# report needed 584 MB when this was written, the tree built beside
+# simdjson's document 676 MB); a 256 MiB sparse settings.json is missing
+# under 2 GB, before a byte of it is read, and the report goes on.
 
 LONG_TEXT_BYTES = 30_000_000
+INTEGERS = 10_000_000
 
 
 def address_limit(limit):
@@ -346,6 +350,13 @@ def under_address_limit(binary):
         failures += [f"a 30 MB string under 400 MB: {failure}"
                      for failure in failures_of_run(status, stderr) + output_differences(
                          (SETTINGS_HEADER + '{\n  "long": "' + "x" * LONG_TEXT_BYTES + '"\n}\n' +
+                          CONFIGURATION_HEADER).encode(), out)]
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), "[" + ",".join(["1"] * INTEGERS) + "]")
+        status, stderr, out = run_report_output(binary, documents, address_limit(630_000_000))
+        failures += [f"10 million integers under 630 MB: {failure}"
+                     for failure in failures_of_run(status, stderr) + output_differences(
+                         (SETTINGS_HEADER + "[\n" + ",\n".join(["  1"] * INTEGERS) + "\n]\n" +
                           CONFIGURATION_HEADER).encode(), out)]
     with tempfile.TemporaryDirectory() as documents:
         with open(os.path.join(documents, "settings.json"), "wb") as f:
