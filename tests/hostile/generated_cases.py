@@ -672,16 +672,20 @@ def path_writers(binary):
         failures = []
         try:
             for setting in settings:
-                with open(PROTECTED_SYMLINKS, "w", encoding="ascii") as f:
-                    f.write(setting)
+                # The machine's setting is changed only where it is not 0
+                # already, and put back whatever happens.
+                if setting != protected:
+                    with open(PROTECTED_SYMLINKS, "w", encoding="ascii") as f:
+                        f.write(setting)
                 for label, documents, expected in cases:
                     failures += [f"fs.protected_symlinks={setting}, {label}: {failure}"
                                  for failure in check_exact(binary, documents,
                                                             expected_report(expected),
                                                             with_groups)]
         finally:
-            with open(PROTECTED_SYMLINKS, "w", encoding="ascii") as f:
-                f.write(protected)
+            if len(settings) > 1:
+                with open(PROTECTED_SYMLINKS, "w", encoding="ascii") as f:
+                    f.write(protected)
         print(f"ran with fs.protected_symlinks {' and '.join(settings)}")
         return failures
 
