@@ -2,6 +2,7 @@
 
 #include <velmarutils.h>
 
+#include "fetch.h"
 #include "output.h"
 #include "printable_text.h"
 
@@ -31,14 +32,14 @@ constexpr int32_t count_of(const mask_entry (&)[n]) {
 void print_header_first(const char* title, json_t* (*fetch)(), const mask_entry* masks,
                         int32_t count) {
   print_section_header(title);
-  json_ref document(fetch());
+  json_ref document = fetch_document(fetch);
   if (document) print_masked_document(std::move(document), masks, count);
 }
 
 // Runtime and data store leave no trace when they cannot be had.
 void print_fetch_first(const char* title, json_t* (*fetch)(), const mask_entry* masks,
                        int32_t count) {
-  json_ref document(fetch());
+  json_ref document = fetch_document(fetch);
   if (!document) return;
   print_section_header(title);
   print_masked_document(std::move(document), masks, count);

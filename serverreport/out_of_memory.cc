@@ -4,9 +4,21 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 namespace {
+
+// write(2), not stdio: nothing on this path may need memory. The process
+// ends without flushing standard output or running destructors, which might.
+void write_whole(std::string_view text) noexcept {
+  while (!text.empty()) {
+    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written <= 0) break;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
 
 // jansson frees with the function it is given (std::free below), and g_free,
 // which releases json_dumps texts, is free too: both stay valid.
@@ -23,17 +35,16 @@ void release(void* block) { std::free(block); }
 }  // namespace
 
 void die_out_of_memory() noexcept {
-  // write(2), not stdio: nothing on this path may need memory. The process
-  // ends without flushing standard output or running destructors, which might.
-  static constexpr char message[] = "velmar-serverreport: out of memory\n";
-  const char* rest = message;
-  size_t left = sizeof message - 1;
-  while (left > 0) {
-    const ssize_t written = write(STDERR_FILENO, rest, left);
-    if (written <= 0) break;
-    rest += written;
-    left -= static_cast<size_t>(written);
-  }
+  write_whole("velmar-serverreport: out of memory\n");
+  _exit(1);
+}
+
+void die_for_want_of(int error) noexcept {
+  // glibc's texts of the errors a fetch reports are constant strings.
+  const char* reason = std::strerror(error);
+  write_whole("velmar-serverreport: ");
+  write_whole(reason != nullptr ? reason : "unknown error");
+  write_whole("\n");
   _exit(1);
 }
 

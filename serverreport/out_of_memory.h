@@ -8,6 +8,11 @@
 // process with exit status 1. What the report wrote so far is dropped.
 [[noreturn]] void die_out_of_memory() noexcept;
 
+// Says "velmar-serverreport: " and what strerror says of `error` on standard
+// error and ends the process as die_out_of_memory does: the process ran out
+// of something it needs (descriptors, memory) where nothing stands in.
+[[noreturn]] void die_for_want_of(int error) noexcept;
+
 // Makes every jansson allocation, and every C++ allocation, end the process
 // through die_out_of_memory where it would fail. jansson's allocation
 // functions are process-wide, so this covers the documents that the utilities

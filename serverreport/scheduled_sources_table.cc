@@ -3,6 +3,7 @@
 #include <velmarutils.h>
 
 #include "config_reading.h"
+#include "fetch.h"
 #include "output.h"
 #include "printable_text.h"
 
@@ -31,7 +32,7 @@ void print_selection_row(json_t* configuration, const json_t* entry) {
 }  // namespace
 
 void print_scheduled_sources() {
-  const json_ref configuration(ipc_files_get_configuration());
+  const json_ref configuration = fetch_document(ipc_files_get_configuration);
   if (!configuration) return;
   const json_t* selections =
       object_step(object_step(configuration.get(), "internal"), "schedulableSourceSelections");

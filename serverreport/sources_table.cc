@@ -3,6 +3,7 @@
 #include <velmarutils.h>
 
 #include "config_reading.h"
+#include "fetch.h"
 #include "output.h"
 #include "printable_text.h"
 #include "sources_index.h"
@@ -38,7 +39,7 @@ void print_source_row(json_t* configuration, const json_t* source) {
 }  // namespace
 
 void print_sources() {
-  const json_ref configuration(ipc_files_get_configuration());
+  const json_ref configuration = fetch_document(ipc_files_get_configuration);
   if (!configuration) return;
   print_section_header("Velmar Sources");
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,68 @@ TEST(text_escape, found_wherever_it_stands) {
         for (size_t i = 0; i < length; ++i) plain += filler;
         EXPECT_FALSE(escaped_copy(plain + "\u00a0", c0_controls::escaped)) << length;
       }
+    }
+  }
+}
+
+// The UTF-8 of a code point below U+10000.
+std::string utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6U));
+    out += static_cast<char>(0x80 | (c & 0x3FU));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12U));
+    out += static_cast<char>(0x80 | ((c >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80 | (c & 0x3FU));
+  }
+  return out;
+}
+
+// JSON's escape of a held-back character, written apart from the rule's own.
+std::string json_escape(char32_t c) {
+  switch (c) {
+    case 0x08:
+      return "\\b";
+    case 0x09:
+      return "\\t";
+    case 0x0A:
+      return "\\n";
+    case 0x0C:
+      return "\\f";
+    case 0x0D:
+      return "\\r";
+    default: {
+      char hex[8];
+      (void)std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(c));
+      return hex;
+    }
+  }
+}
+
+// The eight-bytes-at-a-time scan must see every held-back character at every
+// byte of a word and of the next one, each alone in a text of ASCII.
+TEST(text_escape, every_held_back_character_at_every_position_of_two_words) {
+  std::vector<char32_t> held_back;
+  for (char32_t c = 0x00; c <= 0x1F; ++c) held_back.push_back(c);
+  for (char32_t c = 0x7F; c <= 0x9F; ++c) held_back.push_back(c);
+  for (const char32_t c : {0x061C, 0x200E, 0x200F}) held_back.push_back(c);
+  for (char32_t c = 0x2028; c <= 0x202E; ++c) held_back.push_back(c);
+  for (char32_t c = 0x2066; c <= 0x2069; ++c) held_back.push_back(c);
+  for (const char32_t c : held_back) {
+    for (size_t at = 0; at <= 15; ++at) {
+      SCOPED_TRACE(json_escape(c) + " at byte " + std::to_string(at));
+      const std::string before(at, 'a');
+      const std::string after(24 - at, 'b');
+      std::string text = before;
+      text.append(utf8(c)).append(after);
+      std::string escaped = before;
+      escaped.append(json_escape(c)).append(after);
+      EXPECT_EQ(escaped_copy(text, c0_controls::escaped).value_or(text), escaped);
+      const bool c0 = c < 0x20;
+      EXPECT_EQ(escaped_copy(text, c0_controls::kept).value_or(text), c0 ? text : escaped);
     }
   }
 }

@@ -16,7 +16,9 @@ usage: generated_cases.py CASE BINARY [ARGS...]
   big_document BINARY [MINIMUM_BYTES]
   sparse_document BINARY
   special_files BINARY        (exits 77 where no pseudo-terminal can be opened)
+  under_address_limit BINARY  (native builds only: a sanitizer reserves more)
   foreign_files BINARY        (as root; exits 77 elsewhere)
+  path_writers BINARY         (as root; exits 77 elsewhere)
   without_proc_fd BINARY      (as root, with mount namespaces; exits 77 elsewhere)
   rewritten_while_running BINARY VERSION_A_DIR VERSION_B_DIR [RUNS]
 
@@ -102,9 +104,9 @@ def output_differences(expected, actual):
             f"  actual   {context(actual, offset)}"]
 
 
-def check_exact(binary, documents, expected):
+def check_exact(binary, documents, expected, preexec_fn=None):
     """Runs the report and compares everything with the expected text."""
-    status, stderr, actual = run_report_output(binary, documents)
+    status, stderr, actual = run_report_output(binary, documents, preexec_fn)
     return failures_of_run(status, stderr) + output_differences(expected.encode(), actual)
 
 
@@ -207,9 +209,11 @@ def deep_nesting_small_stack(binary):
 
 
 # ---------------------------------------------------------------------------
-# big_document: a data store of 100 MB or more prints whole, masked, byte
-# for byte. Its records carry escapes that the report writes back differently
-# ("\u00e9" comes out as the raw letter), so a copy of the input would not pass.
+# big_document: a data store of the given size or more (140 MB in the native
+# build, more than an eighth of the largest document) prints whole, masked,
+# byte for byte. Its records carry escapes that the report writes back
+# differently ("\u00e9" comes out as the raw letter), so a copy of the input
+# would not pass.
 
 PADDING = "x" * 420
 
@@ -319,6 +323,54 @@ def sparse_document(binary):
 
 
 # ---------------------------------------------------------------------------
+# under_address_limit: the fast parser reserves more than thirteen times a
+# text's size and builds the tree beside its own document, neither of which
+# may end the report where json_loadb alone would load the document. A 30 MB
+# string loads under a 400 MB address-space limit (simdjson alone would want
+# about 410 MB); 10 million one-digit integers load under 630 MB (json_loadb's
+# report needed 584 MB when this was written, the tree built beside
+# simdjson's document 676 MB); a 256 MiB sparse settings.json is missing
+# under 2 GB, before a byte of it is read, and the report goes on.
+
+LONG_TEXT_BYTES = 30_000_000
+INTEGERS = 10_000_000
+
+
+def address_limit(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+def under_address_limit(binary):
+    failures = []
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), '{"long": "' + "x" * LONG_TEXT_BYTES + '"}')
+        status, stderr, out = run_report_output(binary, documents, address_limit(400_000_000))
+        failures += [f"a 30 MB string under 400 MB: {failure}"
+                     for failure in failures_of_run(status, stderr) + output_differences(
+                         (SETTINGS_HEADER + '{\n  "long": "' + "x" * LONG_TEXT_BYTES + '"\n}\n' +
+                          CONFIGURATION_HEADER).encode(), out)]
+    with tempfile.TemporaryDirectory() as documents:
+        write(os.path.join(documents, "settings.json"), "[" + ",".join(["1"] * INTEGERS) + "]")
+        status, stderr, out = run_report_output(binary, documents, address_limit(630_000_000))
+        failures += [f"10 million integers under 630 MB: {failure}"
+                     for failure in failures_of_run(status, stderr) + output_differences(
+                         (SETTINGS_HEADER + "[\n" + ",\n".join(["  1"] * INTEGERS) + "\n]\n" +
+                          CONFIGURATION_HEADER).encode(), out)]
+    with tempfile.TemporaryDirectory() as documents:
+        with open(os.path.join(documents, "settings.json"), "wb") as f:
+            f.truncate(256 << 20)
+        write(os.path.join(documents, "status.json"), '{"after": "sparse"}')
+        status, stderr, out = run_report_output(binary, documents, address_limit(2_000_000_000))
+        failures += [f"256 MiB sparse under 2 GB: {failure}"
+                     for failure in failures_of_run(status, stderr) + output_differences(
+                         (BOTH_HEADERS_ALONE + RUNTIME_HEADER +
+                          '{\n  "after": "sparse"\n}\n').encode(), out)]
+    return failures
+
+
+# ---------------------------------------------------------------------------
 # special_files: a link to a FIFO whose writer waits in open(2), and a link to
 # a terminal device, in a directory whose owner owns both, so that their type
 # alone keeps them out. Neither may be opened: the writer must still be
@@ -416,7 +468,7 @@ def special_files(binary):
 
 # ---------------------------------------------------------------------------
 # foreign_files: root runs the report on a directory that another user owns.
-# A document counts only when the file it leads to belongs to that user,
+# A document counts only when that user could read the file it leads to,
 # wherever it lies; the same links in a directory of root's are all followed.
 # The directory is also named through a link of root's, which must not pass
 # for the directory's owner.
@@ -443,6 +495,8 @@ def foreign_files(binary):
         return "it needs root, to give files to other users"
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
+        # The owner reads its documents as itself, and must be let through.
+        os.chmod(scratch, 0o755)
         documents = os.path.join(scratch, "documents")
         for directory, owner, mode in [("documents", OWNER, 0o755), ("root-only", 0, 0o700),
                                        ("elsewhere", OWNER, 0o755),
@@ -476,6 +530,168 @@ def foreign_files(binary):
             if marker(document).encode() not in report:
                 failures.append(f"root's directory: {document} is not shown")
     return failures
+
+
+# ---------------------------------------------------------------------------
+# path_writers: root reads a document only as the least privileged of those
+# who can change what its name leads to would read it: whoever can write a
+# directory on the way from / (links resolved, in VELMAR_IPC_DIR and the
+# document's own), a link's owner counted as a writer of where it leads, and
+# in a sticky directory only an entry's owner besides the directory's. The
+# users and groups are ids that nobody has here, each user's uid apart from
+# its gid and from every other id, so that no test passes by reading one
+# for the other. Each case is compared byte for byte, under the kernel's
+# fs.protected_symlinks as it is and, where that is 1, once more with 0.
+
+def unused_ids(count):
+    import grp
+    import pwd
+    taken = {entry.pw_uid for entry in pwd.getpwall()} | {entry.pw_gid for entry in pwd.getpwall()}
+    taken |= {entry.gr_gid for entry in grp.getgrall()}
+    ids = [i for i in range(61000, 65000) if i not in taken]
+    return ids[:count]
+
+
+def expected_report(documents):
+    """The report of markers documents, {name: marker}, shown or not."""
+    def pretty(name):
+        return f'{{\n  "marker": "{documents[name]}"\n}}\n'
+    report = SETTINGS_HEADER + (pretty("settings.json") if "settings.json" in documents else "")
+    report += CONFIGURATION_HEADER
+    if "configuration.json" in documents:
+        report += pretty("configuration.json")
+    if "status.json" in documents:
+        report += RUNTIME_HEADER + pretty("status.json")
+    if "configuration.json" in documents:
+        report += SOURCES_HEADER
+    if "data-store.json" in documents:
+        report += DATA_STORE_HEADER + pretty("data-store.json")
+    return report
+
+
+PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks"
+
+
+def path_writers(binary):
+    if os.geteuid() != 0:
+        return "it needs root, to give files and directories to other users"
+    srv_uid, srv_gid, other_uid, other_gid = unused_ids(4)
+    srv = (srv_uid, srv_gid)
+    other = (other_uid, other_gid)
+    root = (0, 0)
+    # Under /tmp itself, whatever TMPDIR says: the sticky directory every
+    # path of these cases passes.
+    with tempfile.TemporaryDirectory(dir="/tmp") as scratch:
+        os.chmod(scratch, 0o755)
+
+        def directory(name, owner, mode):
+            path = os.path.join(scratch, name)
+            os.mkdir(path)
+            os.chown(path, *owner)
+            os.chmod(path, mode)
+            return path
+
+        def document(path, owner, mode):
+            write(path, f'{{"marker": "{os.path.relpath(path, scratch)}"}}')
+            os.chown(path, *owner)
+            os.chmod(path, mode)
+            return path
+
+        def link(path, target, owner=root):
+            os.symlink(target, path)
+            os.lchown(path, *owner)
+            return path
+
+        def marker(path):
+            return os.path.relpath(path, scratch)
+
+        root_only = directory("root-only", root, 0o700)
+        roots_secret = document(os.path.join(root_only, "secret.json"), root, 0o600)
+        srvs_hidden = document(os.path.join(root_only, "srv.json"), srv, 0o600)
+        other_private = directory("other-private", other, 0o700)
+        others_secret = document(os.path.join(other_private, "secret.json"), other, 0o600)
+        srv_elsewhere = directory("srv-elsewhere", srv, 0o755)
+        srvs_own = document(os.path.join(srv_elsewhere, "own.json"), srv, 0o600)
+
+        cases = []
+        # root:srv 2775, as a package makes a directory its server writes.
+        group_dir = directory("group-writable", (0, srv_gid), 0o2775)
+        link(os.path.join(group_dir, "settings.json"), roots_secret, srv)
+        link(os.path.join(group_dir, "configuration.json"), others_secret, srv)
+        # The group can replace a link of root's there just as well.
+        link(os.path.join(group_dir, "data-store.json"), roots_secret)
+        group_status = document(os.path.join(group_dir, "status.json"), srv, 0o640)
+        cases.append(("root:srv 2775 directory", group_dir,
+                      {"status.json": marker(group_status)}))
+
+        # World-writable and sticky: an entry of root's stays root's, a link
+        # another user planted is that user's.
+        sticky = directory("sticky", root, 0o1777)
+        link(os.path.join(sticky, "settings.json"), roots_secret, other)
+        sticky_status = document(os.path.join(sticky, "status.json"), root, 0o600)
+        # Another user's file there is that user's to replace, who cannot
+        # read it.
+        document(os.path.join(sticky, "data-store.json"), (other_uid, srv_gid), 0o040)
+        cases.append(("1777 directory", sticky, {"status.json": marker(sticky_status)}))
+
+        # VELMAR_IPC_DIR through a directory the server user owns, to
+        # directories of root's: only what that user could read shows.
+        srv_home = directory("srv-home", srv, 0o755)
+        root_docs = directory("root-documents", root, 0o755)
+        document(os.path.join(root_docs, "settings.json"), root, 0o600)
+        readable = document(os.path.join(root_docs, "status.json"), root, 0o644)
+        link(os.path.join(srv_home, "documents"), root_docs, srv)
+        cases.append(("through the server user's directory", os.path.join(srv_home, "documents"),
+                      {"status.json": marker(readable)}))
+        root_sticky = directory("root-sticky", root, 0o1777)
+        link(os.path.join(root_sticky, "settings.json"), roots_secret)
+        link(os.path.join(srv_home, "sticky"), root_sticky, srv)
+        cases.append(("through the server user's directory to a 1777 one",
+                      os.path.join(srv_home, "sticky"), {}))
+
+        # The owner's own files: shown where the owner can reach them.
+        srv_dir = directory("srv-documents", srv, 0o755)
+        link(os.path.join(srv_dir, "settings.json"), srvs_hidden, srv)
+        link(os.path.join(srv_dir, "status.json"), srvs_own, srv)
+        # Readable to the report's own supplementary groups, not to the owner.
+        group_only = document(os.path.join(srv_elsewhere, "group-only.json"), other, 0o640)
+        link(os.path.join(srv_dir, "data-store.json"), group_only, srv)
+        cases.append(("the owner's directory", srv_dir, {"status.json": marker(srvs_own)}))
+
+        # Only root can change the path: root's files show, its secret too.
+        roots_dir = directory("root-only-documents", root, 0o755)
+        roots_settings = document(os.path.join(roots_dir, "settings.json"), root, 0o600)
+        link(os.path.join(roots_dir, "data-store.json"), roots_secret)
+        # A link is its owner's to point elsewhere, whoever made it.
+        link(os.path.join(roots_dir, "status.json"), roots_secret, other)
+        shown = {"settings.json": marker(roots_settings), "data-store.json": marker(roots_secret)}
+        cases.append(("a directory only root can write", roots_dir, shown))
+
+        def with_groups():
+            os.setgroups([srv_gid, other_gid])
+
+        with open(PROTECTED_SYMLINKS, encoding="ascii") as f:
+            protected = f.read().strip()
+        settings = [protected] + (["0"] if protected != "0" else [])
+        failures = []
+        try:
+            for setting in settings:
+                # The machine's setting is changed only where it is not 0
+                # already, and put back whatever happens.
+                if setting != protected:
+                    with open(PROTECTED_SYMLINKS, "w", encoding="ascii") as f:
+                        f.write(setting)
+                for label, documents, expected in cases:
+                    failures += [f"fs.protected_symlinks={setting}, {label}: {failure}"
+                                 for failure in check_exact(binary, documents,
+                                                            expected_report(expected),
+                                                            with_groups)]
+        finally:
+            if len(settings) > 1:
+                with open(PROTECTED_SYMLINKS, "w", encoding="ascii") as f:
+                    f.write(protected)
+        print(f"ran with fs.protected_symlinks {' and '.join(settings)}")
+        return failures
 
 
 # ---------------------------------------------------------------------------
@@ -681,8 +897,10 @@ def main(argv):
             args[0], int(args[1]) if len(args) > 1 else 100_000_000),
         "sparse_document": lambda args: sparse_document(args[0]),
         "special_files": lambda args: special_files(args[0]),
+        "under_address_limit": lambda args: under_address_limit(args[0]),
         "foreign_files": lambda args: foreign_files(args[0]),
         "without_proc_fd": lambda args: without_proc_fd(args[0]),
+        "path_writers": lambda args: path_writers(args[0]),
         "rewritten_while_running": lambda args: rewritten_while_running(
             args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 200),
     }

@@ -7,8 +7,8 @@
 set -u
 binary=$1
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=limit_checks.sh
+source "$(dirname "$0")/limit_checks.sh"
 installation=$scratch/installation
 mkdir "$installation"
 echo '{"serverName": "big site"}' >"$installation/settings.json"
@@ -21,12 +21,6 @@ with open(sys.argv[1], "w") as f:
                      for i in range(800000)))
     f.write("]}\n")
 PY
-
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
 
 # Unlimited, the installation gives the whole report with its data store: the
 # limit alone decides what follows.

@@ -11,11 +11,10 @@
 set -u
 binary=$1 library=$2 documents=$3 expected=$4
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
 as_user=()
 environment=(VELMAR_IPC_DIR="$documents")
+# shellcheck source=limit_checks.sh
+source "$(dirname "$0")/limit_checks.sh"
 if [[ $(id -u) -eq 0 ]]; then
   as_user=(setpriv --reuid 65534 --regid 65534 --clear-groups)
   copy=$scratch/copy
@@ -31,12 +30,6 @@ if [[ $(id -u) -eq 0 ]]; then
     exit 77
   fi
 fi
-
-failed=0
-fail() {
-  echo "$*"
-  failed=1
-}
 
 # The same user without the limit gets the whole report.
 "${as_user[@]}" env "${environment[@]}" "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null

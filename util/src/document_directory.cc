@@ -1,22 +1,33 @@
 #include "document_directory.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <optional>
+#include <string>
 
 #include "document_file.h"
 #include "file_descriptor.h"
+#include "path_writers.h"
+#include "read_status.h"
+#include "reading_identity.h"
 
-bool read_document(const char* directory, const char* name, padded_text* contents) {
-  // Held open, so that the name is looked up in the very directory whose
-  // owner was read, whatever is renamed in its path meanwhile.
-  const file_descriptor dir(open_retrying(AT_FDCWD, directory, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  struct stat st {};
-  if (dir.get() < 0 || fstat(dir.get(), &st) != 0) return false;
-  // The report runs as root, and the directory belongs to the server's user:
-  // a link there to a file that user cannot read must not have root print it.
-  const std::optional<uid_t> owner =
-      st.st_uid == 0 ? std::nullopt : std::optional<uid_t>(st.st_uid);
-  return read_regular_file_at(dir.get(), name, owner, contents);
+int read_document(const char* directory, const char* name, padded_text* contents) {
+  const std::string path = std::string(directory) + "/" + name;
+  reading_identity reader;
+  // Only root reads beyond its own identity, and only root can switch it.
+  if (geteuid() == 0) {
+    const int status = path_writers(path, &reader);
+    if (status != document_read) return status;
+  }
+  file_descriptor opened(-1);
+  {
+    // Only the open runs as the reader: whatever else the caller's thread
+    // does keeps its own identity. The path is looked up anew as the
+    // reader, so that every directory on it must let the reader through.
+    const acting_as as(reader);
+    if (!as.ok()) return not_a_document;
+    const int status = open_regular_file_at(AT_FDCWD, path.c_str(), &opened);
+    if (status != document_read) return status;
+  }
+  return read_opened_file(opened.get(), contents);
 }

@@ -4,20 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 
-#include "file_descriptor.h"
+#include "read_status.h"
 
 namespace {
 
-constexpr size_t least_growth = 65536;
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool too_large(const struct stat& st) {
+  return st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > largest_document_bytes;
 }
 
 // Opens for reading the file that `located`, an O_PATH descriptor, stands
@@ -37,53 +38,61 @@ int reopen_for_reading(int located) {
   return open_retrying(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
-// Reads the whole file through one descriptor before parsing, so a writer that
-// replaces the file by rename gives us the old or the new document, never a
-// mix. One that rewrites it in place can leave us a torn text, which is then
-// most likely no JSON and counts as missing.
-bool read_located_file(int located, std::optional<uid_t> owner, padded_text* contents) {
-  // Everything that decides is known before the file is opened, and before a
-  // byte of memory is reserved for it.
-  struct stat st {};
-  if (located < 0 || fstat(located, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (owner.has_value() && st.st_uid != *owner) return false;
-  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > largest_document_bytes)
-    return false;
-  const file_descriptor fd(reopen_for_reading(located));
-  struct stat opened {};
-  if (fd.get() < 0 || fstat(fd.get(), &opened) != 0 || !same_file(st, opened)) return false;
-  // One byte more than the file holds, so that the read which finds its end
-  // needs no larger buffer; the bytes go straight where the parser reads them.
-  // A file that grows while it is read stops counting once it passes the
-  // largest size, as one that was that large to begin with.
-  constexpr size_t most_held = largest_document_bytes + 1;
-  *contents = padded_text();
-  contents->reserve(static_cast<size_t>(st.st_size) + 1);
-  for (;;) {
-    const size_t held = contents->text().size();
-    if (contents->room() == 0) {
-      if (held >= most_held) return false;
-      contents->reserve(std::min(held + std::max(held, least_growth), most_held));
-    }
-    const ssize_t n = read(fd.get(), contents->end(), contents->room());
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    contents->grow(static_cast<size_t>(n));
-  }
+// Whether the file open at `fd`, `size` bytes long, has a hole anywhere
+// before its end: it would read as NUL bytes, which no JSON text holds, and
+// costs its writer nothing however long it is. A file system that cannot
+// tell says so, and the size limit alone bounds the read.
+bool holds_hole(int fd, off_t size) {
+  if (size == 0) return false;
+  const off_t hole = lseek(fd, 0, SEEK_HOLE);
+  if (hole < 0) return false;
+  return hole < size || lseek(fd, 0, SEEK_SET) != 0;
 }
 
 }  // namespace
 
-bool read_regular_file(const char* path, padded_text* contents) {
-  const file_descriptor located(open_retrying(AT_FDCWD, path, O_PATH | O_CLOEXEC));
-  return read_located_file(located.get(), std::nullopt, contents);
+int open_regular_file_at(int directory_fd, const char* name, file_descriptor* opened) {
+  struct stat st {};
+  {
+    const file_descriptor located(open_retrying(directory_fd, name, O_PATH | O_CLOEXEC));
+    if (located.get() < 0 || fstat(located.get(), &st) != 0) return status_of_failure(errno);
+    // Everything that decides is known before the file is opened.
+    if (!S_ISREG(st.st_mode) || too_large(st)) return not_a_document;
+    opened->reset(reopen_for_reading(located.get()));
+  }
+  struct stat reopened {};
+  if (opened->get() < 0 || fstat(opened->get(), &reopened) != 0) return status_of_failure(errno);
+  return same_file(st, reopened) ? document_read : not_a_document;
 }
 
-bool read_regular_file_at(int directory_fd, const char* name, std::optional<uid_t> owner,
-                          padded_text* contents) {
-  const file_descriptor located(open_retrying(directory_fd, name, O_PATH | O_CLOEXEC));
-  return read_located_file(located.get(), owner, contents);
+// Reads the whole file through one descriptor before parsing, so a writer that
+// replaces the file by rename gives us the old or the new document, never a
+// mix. One that rewrites it in place can leave us a torn text, which is then
+// most likely no JSON and counts as missing.
+int read_opened_file(int fd, padded_text* contents) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return status_of_failure(errno);
+  if (!S_ISREG(st.st_mode) || too_large(st) || holds_hole(fd, st.st_size)) return not_a_document;
+  // One byte more than the file holds: a read that fills it finds a file
+  // grown since, and no more memory than its size was ever reserved. The
+  // bytes go straight where the parser reads them.
+  const auto size = static_cast<size_t>(st.st_size);
+  *contents = padded_text();
+  contents->reserve(size + 1);
+  while (contents->room() != 0) {
+    const ssize_t n = read(fd, contents->end(), contents->room());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return status_of_failure(errno);
+    }
+    contents->grow(static_cast<size_t>(n));
+  }
+  return contents->text().size() == size ? document_read : not_a_document;
+}
+
+int read_regular_file(const char* path, padded_text* contents) {
+  file_descriptor opened(-1);
+  const int status = open_regular_file_at(AT_FDCWD, path, &opened);
+  return status == document_read ? read_opened_file(opened.get(), contents) : status;
 }

@@ -1,29 +1,33 @@
-// Reading a document's file whole, before anything parses it.
+// Opening a document's file and reading it whole, before anything parses it.
 #ifndef VELMARUTILS_DOCUMENT_FILE_H_
 #define VELMARUTILS_DOCUMENT_FILE_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
-#include <optional>
 
+#include "file_descriptor.h"
 #include "padded_text.h"
 
-// No document is larger: a sparse file costs its writer nothing, and
-// reading it would cost the report its whole size in memory.
-constexpr size_t largest_document_bytes = size_t{1} << 30;
+// No document is larger: reading one would cost the report its whole size in
+// memory. A test build may make it smaller, to try the limit itself.
+#ifndef VELMAR_LARGEST_DOCUMENT_BYTES
+#define VELMAR_LARGEST_DOCUMENT_BYTES (size_t{1} << 30)
+#endif
+constexpr size_t largest_document_bytes = VELMAR_LARGEST_DOCUMENT_BYTES;
 
-// The contents of the regular file at `path`, links followed, whoever owns
-// it; false when it cannot be opened or read, is anything but a regular file
-// or holds more than largest_document_bytes.
-bool read_regular_file(const char* path, padded_text* contents);
+// Opens for reading the regular file that `name` leads to in the directory
+// `directory_fd` (AT_FDCWD or an O_PATH descriptor will do), links
+// followed, and leaves it in `*opened`. A FIFO, socket or device is never
+// opened, so that neither a writer waiting on it nor a device that acts on
+// being opened can tell the report was there; nor is a file larger than
+// largest_document_bytes. A read_status (read_status.h).
+int open_regular_file_at(int directory_fd, const char* name, file_descriptor* opened);
 
-// The same for the file that `name` leads to in the directory `directory_fd`
-// (an O_PATH descriptor will do). With `owner`, a file of any other user
-// counts as missing. A FIFO, socket or device is never opened, so that
-// neither a writer waiting on it nor a device that acts on being opened can
-// tell the report was there.
-bool read_regular_file_at(int directory_fd, const char* name, std::optional<uid_t> owner,
-                          padded_text* contents);
+// The contents of the file open at `fd`, exactly as large as it was when
+// looked at here: one that holds a hole, grows or shrinks meanwhile, or
+// holds more than largest_document_bytes, gives none. A read_status.
+int read_opened_file(int fd, padded_text* contents);
+
+// Both of the above for `path`, whoever owns the file.
+int read_regular_file(const char* path, padded_text* contents);
 
 #endif  // VELMARUTILS_DOCUMENT_FILE_H_

@@ -4,6 +4,7 @@
 #include "fast_load.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -18,33 +19,55 @@ bool holds_nul(std::string_view text) {
   return std::memchr(text.data(), '\0', text.size()) != nullptr;
 }
 
+// What jansson 2.14 takes from malloc for a value, at most, with the room it
+// takes in its array or object (64-bit, malloc's own overhead counted, a
+// margin over what was measured: an integer 42 bytes in an array, a short
+// string 91, an empty object 237 and 100 a member, an empty array 141 and 13
+// an element).
+constexpr size_t number_bytes = 48;
+constexpr size_t string_bytes = 96;  // and the text's own bytes
+constexpr size_t object_bytes = 256;
+constexpr size_t member_bytes = 128;  // and the key's own bytes
+constexpr size_t array_bytes = 160;
+constexpr size_t element_bytes = 24;
+
 // simdjson's types match jansson's values one to one, except for integers
 // beyond json_int_t (simdjson's unsigned ones), which jansson refuses, and
 // texts with a NUL. simdjson refuses every integer beyond 64 bits and every
 // real beyond a double. "-0" is an integer 0 to both; reals are correctly
-// rounded by both.
-bool jansson_agrees(simdjson::dom::element element) {
+// rounded by both. Adds to `*tree_bytes` what jansson's tree of `element`
+// takes at most.
+bool jansson_agrees(simdjson::dom::element element, size_t* tree_bytes) {
   switch (element.type()) {
     case simdjson::dom::element_type::OBJECT: {
       const simdjson::dom::object members = element.get_object().value_unsafe();
+      *tree_bytes += object_bytes;
       for (const simdjson::dom::key_value_pair member : members) {
-        if (holds_nul(member.key) || !jansson_agrees(member.value)) return false;
+        *tree_bytes += member_bytes + member.key.size();
+        if (holds_nul(member.key) || !jansson_agrees(member.value, tree_bytes)) return false;
       }
       return true;
     }
     case simdjson::dom::element_type::ARRAY: {
       const simdjson::dom::array elements = element.get_array().value_unsafe();
+      *tree_bytes += array_bytes;
       for (const simdjson::dom::element value : elements) {
-        if (!jansson_agrees(value)) return false;
+        *tree_bytes += element_bytes;
+        if (!jansson_agrees(value, tree_bytes)) return false;
       }
       return true;
     }
-    case simdjson::dom::element_type::STRING:
-      return !holds_nul(element.get_string().value_unsafe());
+    case simdjson::dom::element_type::STRING: {
+      const std::string_view text = element.get_string().value_unsafe();
+      *tree_bytes += string_bytes + text.size();
+      return !holds_nul(text);
+    }
     case simdjson::dom::element_type::UINT64:
       return false;
     case simdjson::dom::element_type::INT64:
     case simdjson::dom::element_type::DOUBLE:
+      *tree_bytes += number_bytes;
+      return true;
     case simdjson::dom::element_type::BOOL:
     case simdjson::dom::element_type::NULL_VALUE:
       return true;
@@ -55,6 +78,29 @@ bool jansson_agrees(simdjson::dom::element element) {
 // simdjson 3 skips nothing before the text, but a later one might skip a
 // byte-order mark, which jansson refuses.
 bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+
+// Past this size a document goes to json_loadb: simdjson reserves more than
+// thirteen times the text's size, and json_loadb needs no more than the
+// text and its tree.
+constexpr size_t largest_fast_text = size_t{256} << 20;
+
+// What simdjson 3 reserves for a text of `size` bytes, at most: its
+// structural indexes (four bytes a byte), its tape (eight) and its string
+// buffer (five thirds), with room for the rounding and its small arrays.
+size_t parser_reservation(size_t size) { return size * 4 + size * 8 + size * 5 / 3 + (64 << 10); }
+
+// Whether malloc can give `bytes` here and now. simdjson reserves through
+// new (std::nothrow), and jansson through the caller's allocator, either of
+// which a caller may make fatal (the report does): neither is started on
+// what is not there to be had, asked of malloc itself, which calls no
+// handler. Nothing else allocates between this and what it stands for.
+bool memory_available(size_t bytes) {
+  // NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  void* block = std::malloc(bytes);
+  std::free(block);
+  // NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  return block != nullptr;
+}
 
 json_t* tree_of(simdjson::dom::element element);
 
@@ -116,18 +162,24 @@ json_t* tree_of(simdjson::dom::element element) {
 
 bool fast_parse(const padded_text& text, simdjson::dom::document* document) {
   const std::string_view bytes = text.text();
-  if (starts_with_byte_order_mark(bytes)) return false;
+  if (starts_with_byte_order_mark(bytes) || bytes.size() > largest_fast_text ||
+      !memory_available(parser_reservation(bytes.size())))
+    return false;
   simdjson::dom::element root;
   {
     // A parser of its own for every call: its buffers are as large as the
     // text, and keeping them would hold that memory for as long as the
-    // caller runs. Its allocation failures come back as an error code.
-    simdjson::dom::parser parser;
+    // caller runs.
+    simdjson::dom::parser parser(largest_fast_text);
     if (parser.parse_into_document(*document, bytes.data(), bytes.size(), false).get(root) !=
         simdjson::SUCCESS)
       return false;
   }
-  return jansson_agrees(root);
+  // The tree is built beside simdjson's document, where json_loadb builds
+  // it beside the text alone: where there is no room for it here, json_loadb
+  // may still have it.
+  size_t tree_bytes = 0;
+  return jansson_agrees(root, &tree_bytes) && memory_available(tree_bytes);
 }
 
 json_t* fast_tree(const simdjson::dom::document& document) { return tree_of(document.root()); }

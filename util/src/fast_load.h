@@ -8,10 +8,12 @@
 
 #include "padded_text.h"
 
-// Parses `text` into `document`; false where the fast parser fails or where
-// jansson might decide otherwise than the tree fast_tree would build. The
-// parser's own buffers are gone when it returns: only `document` holds
-// memory, and it no longer needs the text.
+// Parses `text` into `document`; false where the fast parser fails, where
+// jansson might decide otherwise than the tree fast_tree would build, where
+// the text is beyond 256 MiB, or where malloc cannot give what the parser
+// would reserve or, beside the document, what the tree would take at most:
+// json_loadb then decides alone. The parser's own buffers are gone when it
+// returns: only `document` holds memory, and it no longer needs the text.
 bool fast_parse(const padded_text& text, simdjson::dom::document* document);
 
 // jansson's tree of a document that fast_parse accepted, a new reference;

@@ -19,6 +19,17 @@ class file_descriptor {
     if (fd_ >= 0) close(fd_);
   }
   int get() const { return fd_; }
+  // Closes the descriptor held, if any, and takes `fd` instead.
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  // Hands the descriptor over to the caller; none is held afterwards.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;

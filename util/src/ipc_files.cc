@@ -1,5 +1,6 @@
 // The four document fetches: each reads its file anew, so no two callers
 // ever share a document.
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "document_directory.h"
 #include "jansson_decode.h"
 #include "json_loader.h"
+#include "read_status.h"
 #include "velmarutils.h"
 
 #ifndef VELMAR_DEFAULT_IPC_DIR
@@ -20,21 +22,35 @@ const char* document_directory() {
   return dir == nullptr || *dir == '\0' ? VELMAR_DEFAULT_IPC_DIR : dir;
 }
 
+// Where the process ran out of descriptors or memory, the caller learns it
+// from errno, which is otherwise left as it was: a missing document is no
+// failure of the process.
 json_t* load_document(const char* file_name) {
-  return without_exceptions(
-      [file_name]() -> json_t* {
+  const int errno_before = errno;
+  int shortage = not_a_document;
+  json_t* const document = without_exceptions(
+      [file_name, &shortage]() -> json_t* {
         padded_text contents;
-        if (!read_document(document_directory(), file_name, &contents)) return nullptr;
+        int status = read_document(document_directory(), file_name, &contents);
+        if (status != document_read) {
+          shortage = status;
+          return nullptr;
+        }
         bool text_needed = false;
         json_t* document = load_json(std::move(contents), &text_needed);
         // The fast path ran out of memory building the tree after it let
         // the text go; json_loadb alone takes less, and decides on the file
         // as it is now, which a writer may have replaced since.
-        if (text_needed && read_document(document_directory(), file_name, &contents))
-          document = jansson_decode(contents.text());
+        if (text_needed) {
+          status = read_document(document_directory(), file_name, &contents);
+          if (status == document_read) document = jansson_decode(contents.text());
+          shortage = status;
+        }
         return document;
       },
       static_cast<json_t*>(nullptr));
+  errno = document == nullptr && shortage > 0 ? shortage : errno_before;
+  return document;
 }
 
 }  // namespace

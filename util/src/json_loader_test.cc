@@ -17,6 +17,7 @@
 
 #include "document_file.h"
 #include "json_testing.h"
+#include "read_status.h"
 
 namespace {
 
@@ -164,16 +165,16 @@ TEST(ReadRegularFile, ReadsEveryByteOfFilesOfAnySize) {
     const std::filesystem::path path = dir / std::to_string(size);
     std::ofstream(path, std::ios::binary) << bytes;
     padded_text contents;
-    ASSERT_TRUE(read_regular_file(path.c_str(), &contents)) << size;
+    ASSERT_EQ(read_regular_file(path.c_str(), &contents), document_read) << size;
     EXPECT_TRUE(contents.text() == bytes) << size << " bytes read as " << contents.text().size();
   }
   std::filesystem::remove_all(dir);
 }
 
-// procfs gives size 0 for text it makes up as it is read, so the buffer
-// grows while the file is read, several times over for a long command line,
-// and every byte read before must stay where it was.
-TEST(ReadRegularFile, ReadsAFileLongerThanItsSizeSays) {
+// procfs gives size 0 for text it makes up as it is read: a file that holds
+// more than its size said when it was looked at is no document, and no more
+// than one byte beyond that size is ever read or reserved.
+TEST(ReadRegularFile, RefusesAFileLongerThanItsSizeSays) {
   // One argument may be at most 128 KiB; two of them need three growths.
   const std::string first = letters(100000, 1);
   const std::string second = letters(100000, 2);
@@ -209,15 +210,14 @@ TEST(ReadRegularFile, ReadsAFileLongerThanItsSizeSays) {
   }
 
   padded_text contents;
-  const bool read =
+  const int read =
       read_regular_file(("/proc/" + std::to_string(child) + "/cmdline").c_str(), &contents);
   close(to_shell[1]);
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(running);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(contents.text().size(), expected.size());
-  EXPECT_TRUE(contents.text() == expected) << "begins " << contents.text().substr(0, 12);
+  EXPECT_EQ(read, not_a_document);
+  EXPECT_LE(contents.text().size(), 1U) << "of " << expected.size() << " bytes";
 }
 
 }  // namespace

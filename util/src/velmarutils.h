@@ -3,7 +3,10 @@
 //
 // Ownership: the four ipc_files_ fetches return a new reference that belongs
 // to the caller, who releases it with json_decref; null means the document
-// cannot be had. Every fetch yields a document of its own, so a caller may
+// cannot be had. A null fetch sets errno to EMFILE, ENFILE or ENOMEM where
+// the process ran out of descriptors or memory opening or reading the file,
+// and otherwise leaves errno as it found it; a fetch that gives a document
+// leaves errno as it found it too. Every fetch yields a document of its own, so a caller may
 // change what it fetched. The util_conf_ look-ups only read the configuration
 // they are given; an object they return is borrowed from it, valid while the
 // caller holds that configuration, and never released by the caller. Every
