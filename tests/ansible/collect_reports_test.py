@@ -24,18 +24,21 @@ Ansible's output at -v, which shows every task's result; and ansible-lint,
 strict, on its production profile, finding nothing.
 
 usage: collect_reports_test.py SOURCE_DIR BINARY
+Exits 77, a skip, where it cannot escalate.
 """
 
 import datetime
 import json
 import os
 import re
-import stat
 import subprocess
 import sys
 import tempfile
 
+from checks import Checks, mode, read
+
 PARTIAL_MARKER = "partial-report-8c41f0d2"
+SKIPPED = 77  # the ansible stage's skip status
 
 # Notes the mode and owner of its standard output's file and of the
 # directory around it, then runs the report.
@@ -117,25 +120,6 @@ def ansible_environment(source, scratch):
     return environment
 
 
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def require(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return condition
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def mode(path):
-    return stat.S_IMODE(os.stat(path).st_mode)
-
-
 def report_lines_in(output, reports):
     """The lines of the reports that show in the output, as printed or as
     JSON strings print them; lines of a few characters, such as "}," would
@@ -158,12 +142,12 @@ def main():
     collection = f"{source}/ansible_collections/velmar/serverreport"
     sample = read(f"{source}/tests/sample.out")
     masks = read(f"{source}/tests/e2e/masks/expected.out")
-    checks = Checks()
+    checks = Checks("collect_reports_test.py")
     if os.geteuid() != 0 and subprocess.run(["sudo", "-n", "true"], check=False,
                                             capture_output=True).returncode != 0:
-        print("collect_reports_test.py: the playbook escalates with sudo: run as root, "
+        print("collect_reports_test.py: skipped: the playbook escalates with sudo: run as root, "
               "or where sudo needs no password")
-        return 1
+        return SKIPPED
 
     with tempfile.TemporaryDirectory() as scratch:
         environment = ansible_environment(source, scratch)
@@ -263,13 +247,7 @@ def main():
         leaked = report_lines_in(play.stdout, [sample, masks, PARTIAL_MARKER.encode()])
         checks.require(not leaked, f"Ansible's output shows lines of a report: {leaked[:5]}")
 
-        if checks.failures:
-            print(play.stdout[-20000:])
-            for failure in checks.failures:
-                print(f"FAIL: {failure}")
-            return 1
-    print("collect_reports_test.py: passed")
-    return 0
+        return checks.finish(play.stdout)
 
 
 if __name__ == "__main__":

@@ -25,9 +25,10 @@ import glob
 import json
 import os
 import re
-import stat
 import subprocess
 import sys
+
+from checks import Checks, mode, read
 
 # Ansible's own messages for the hosts that cannot give a report, as
 # failed.txt gives them (its whitespace folded).
@@ -50,16 +51,6 @@ ROOT_PATH = "PATH=/usr/sbin:/usr/bin:/sbin:/bin"
 # a fetch that read the report through Ansible's variables held it several
 # times over.
 MEMORY_MARGIN = 64 * 1024 * 1024
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def require(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return condition
 
 
 def in_root(root, command, **kwargs):
@@ -113,15 +104,6 @@ class Controller:
 
     def path(self, relative):
         return f"{self.root}/srv/fleet/{relative}"
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def mode(path):
-    return stat.S_IMODE(os.lstat(path).st_mode)
 
 
 def logins(work):
@@ -277,7 +259,7 @@ def check_again(controller, checks, directory, expected):
 
 def main():
     work, source = sys.argv[1], sys.argv[2]
-    checks = Checks()
+    checks = Checks("fleet_checks.py")
     controller = Controller(work)
     expected = {"harbour": read(f"{source}/tests/sample.out"),
                 "pier": read(f"{source}/tests/e2e/masks/expected.out")}
@@ -295,13 +277,7 @@ def main():
     if directory:
         check_again(controller, checks, directory, expected)
 
-    if checks.failures:
-        print(output[-30000:])
-        for failure in checks.failures:
-            print(f"FAIL: {failure}")
-        return 1
-    print("fleet_checks.py: passed")
-    return 0
+    return checks.finish(output)
 
 
 if __name__ == "__main__":
