@@ -39,6 +39,7 @@ missing: exit status 127: /nonexistent/velmar-serverreport: not found
 nopython: /bin/sh: 1: /usr/bin/python: not found
 nosudo: Missing sudo password
 silent: unreachable: Failed to connect to the host via ssh: Connection timed out during banner exchange Connection to 127.0.0.1 port 2204 timed out
+stuck: timed out after 4 s
 unescalated: ran as uid 1000, not as root: privilege escalation did not happen
 wrongpass: Incorrect sudo password
 """

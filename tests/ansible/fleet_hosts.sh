@@ -14,7 +14,8 @@ source "$source_dir/tests/package/scratch_root.sh"
 host=$work/host
 in_root "$host" useradd --create-home --shell /bin/sh velmar
 in_root "$host" useradd --create-home --shell /bin/sh guest
-for user in velmar guest; do
+in_root "$host" useradd --create-home --shell /bin/sh stuck
+for user in velmar guest stuck; do
   install -d -m 0700 "$host/home/$user/.ssh"
   install -m 0600 "$work/controller_key.pub" "$host/home/$user/.ssh/authorized_keys"
   in_root "$host" chown -R "$user:$user" "/home/$user/.ssh"
@@ -27,6 +28,9 @@ PasswordAuthentication no
 KbdInteractiveAuthentication no
 PermitRootLogin no
 UseDNS no
+# Every command of stuck's hangs, Ansible's own included.
+Match User stuck
+  ForceCommand exec sleep 3600
 EOF
 install -d -m 0755 "$host/run/sshd"
 

@@ -15,7 +15,8 @@
 #                  sample installation and one of about 50 MB, each in a 0700
 #                  directory of root's, a report that hangs
 #   B (port 2202)  velmar's sudo asks for a password (given in a vars file);
-#                  guest may log in but has no sudo
+#                  guest may log in but has no sudo; every command of stuck's
+#                  hangs
 #   C (port 2203)  no Python
 #   port 2204      accepts TCP connections and never answers
 #
