@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""examples/ansible/collect-reports.yml, linted and run by ansible-playbook.
+"""The collection's playbook, linted and run by ansible-playbook on local hosts.
 
 One run, limited to the group, against an inventory of local hosts
 (ansible_connection=local, with privilege escalation through sudo even as
@@ -24,17 +24,21 @@ Ansible's output at -v, which shows every task's result; and ansible-lint,
 strict, on its production profile, finding nothing.
 
 usage: collect_reports_test.py SOURCE_DIR BINARY
+Exits 77, a skip, where it cannot escalate.
 """
 
 import datetime
 import json
 import os
-import stat
+import re
 import subprocess
 import sys
 import tempfile
 
+from checks import Checks, mode, read
+
 PARTIAL_MARKER = "partial-report-8c41f0d2"
+SKIPPED = 77  # the ansible stage's skip status
 
 # Notes the mode and owner of its standard output's file and of the
 # directory around it, then runs the report.
@@ -97,13 +101,14 @@ def inventory(source, binary, scratch):
     }
 
 
-def ansible_environment(scratch):
+def ansible_environment(source, scratch):
     config = f"{scratch}/ansible.cfg"
     open(config, "w", encoding="utf-8").close()
     environment = {k: v for k, v in os.environ.items() if not k.startswith("ANSIBLE_")}
     environment.update({
         "HOME": f"{scratch}/home",
         "ANSIBLE_CONFIG": config,  # none of the machine's own settings
+        "ANSIBLE_COLLECTIONS_PATH": source,  # the collection of the tree, not one installed
         "ANSIBLE_LOCAL_TEMP": f"{scratch}/local-tmp",
         "ANSIBLE_REMOTE_TEMP": f"{scratch}/remote-tmp",
         # The hosts are the controller's own user; without this Ansible
@@ -113,25 +118,6 @@ def ansible_environment(scratch):
     })
     os.makedirs(environment["HOME"])
     return environment
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def require(self, condition, message):
-        if not condition:
-            self.failures.append(message)
-        return condition
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def mode(path):
-    return stat.S_IMODE(os.stat(path).st_mode)
 
 
 def report_lines_in(output, reports):
@@ -152,18 +138,19 @@ def report_lines_in(output, reports):
 def main():
     source = os.path.abspath(sys.argv[1])
     binary = os.path.abspath(sys.argv[2])
-    playbook = f"{source}/examples/ansible/collect-reports.yml"
+    playbook = "velmar.serverreport.collect_reports"
+    collection = f"{source}/ansible_collections/velmar/serverreport"
     sample = read(f"{source}/tests/sample.out")
     masks = read(f"{source}/tests/e2e/masks/expected.out")
-    checks = Checks()
+    checks = Checks("collect_reports_test.py")
     if os.geteuid() != 0 and subprocess.run(["sudo", "-n", "true"], check=False,
                                             capture_output=True).returncode != 0:
-        print("collect_reports_test.py: the playbook escalates with sudo: run as root, "
+        print("collect_reports_test.py: skipped: the playbook escalates with sudo: run as root, "
               "or where sudo needs no password")
-        return 1
+        return SKIPPED
 
     with tempfile.TemporaryDirectory() as scratch:
-        environment = ansible_environment(scratch)
+        environment = ansible_environment(source, scratch)
         write_script(f"{scratch}/recording-report", RECORDING_REPORT)
         write_script(f"{scratch}/failing-report", FAILING_REPORT)
         with open(f"{scratch}/inventory.json", "w", encoding="utf-8") as f:
@@ -179,11 +166,13 @@ def main():
             with open(f"{earlier}/{name}", "w", encoding="utf-8") as f:
                 f.write("a report of an earlier run\n")
 
-        # From the source tree: ansible-lint passes over files outside the
-        # directory it takes for the project, and says so only in its count.
+        # From the source tree, with the collection on the collections path:
+        # ansible-lint passes over files outside the directory it takes for
+        # the project and says so only in its count, and resolves the role
+        # the playbook names only on that path.
         lint = subprocess.Popen(
             ["ansible-lint", "--offline", "--strict", "--profile", "production", "--nocolor",
-             playbook], cwd=source, env=environment, stdin=subprocess.DEVNULL,
+             os.path.relpath(collection, source)], cwd=source, env=environment, stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         # Limited to the group, as an operator limits a run: what the play
         # does on the controller must not wait for localhost to be in it.
@@ -195,9 +184,13 @@ def main():
         lint_output = lint.communicate(timeout=120)[0]
         days.append(datetime.date.today().isoformat())
 
+        linted = re.search(r"0 failure\(s\), 0 warning\(s\) on (\d+) files", lint_output)
+        yaml_files = sum(name.endswith(".yml") for _, _, names in os.walk(collection)
+                         for name in names)
         checks.require(
-            lint.returncode == 0 and "0 failure(s), 0 warning(s) on 1 files" in lint_output,
-            f"ansible-lint exited with {lint.returncode}:\n{lint_output}")
+            lint.returncode == 0 and linted and int(linted.group(1)) >= yaml_files,
+            f"ansible-lint exited with {lint.returncode}, or passed over some of the "
+            f"{yaml_files} YAML files:\n{lint_output}")
         checks.require(play.returncode == 2,
                        f"ansible-playbook exited with {play.returncode}, expected 2")
 
@@ -254,13 +247,7 @@ def main():
         leaked = report_lines_in(play.stdout, [sample, masks, PARTIAL_MARKER.encode()])
         checks.require(not leaked, f"Ansible's output shows lines of a report: {leaked[:5]}")
 
-        if checks.failures:
-            print(play.stdout[-20000:])
-            for failure in checks.failures:
-                print(f"FAIL: {failure}")
-            return 1
-    print("collect_reports_test.py: passed")
-    return 0
+        return checks.finish(play.stdout)
 
 
 if __name__ == "__main__":

@@ -2,16 +2,18 @@
 # Sourced: the names of the binary packages, as debian/control gives them,
 # so that a package renamed there is renamed here too. The program package
 # is named after the source; the library package is the one in section libs,
-# its development package the one in libdevel.
+# its development package the one in libdevel, the controller's (the Ansible
+# collection) the one of Architecture all.
 control=$(dirname "${BASH_SOURCE[0]}")/../../debian/control
-package_in_section() {  # section
-  awk -v section="$1" 'BEGIN { RS = "" }
-    $0 ~ "(^|\n)Section: " section "(\n|$)" { sub(/^(.*\n)?Package: /, ""); sub(/\n.*/, ""); print }' "$control"
+package_with() {  # field, value
+  awk -v field="$1: $2" 'BEGIN { RS = "" }
+    $0 ~ "(^|\n)" field "(\n|$)" { sub(/^(.*\n)?Package: /, ""); sub(/\n.*/, ""); print }' "$control"
 }
 program_package=$(sed -n 's/^Source: //p' "$control")
-library_package=$(package_in_section libs)
-dev_package=$(package_in_section libdevel)
-unset -f package_in_section
+library_package=$(package_with Section libs)
+dev_package=$(package_with Section libdevel)
+controller_package=$(package_with Architecture all)
+unset -f package_with
 unset control
 
 # The one .deb of a package for an architecture in a directory; says why and

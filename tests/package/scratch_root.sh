@@ -14,12 +14,15 @@
 # recommendations of Debian's libraries (MIME data, icons) only cost time.
 # No terminal is there for dpkg's log. apt-utils is what autopkgtest would
 # install first in its testbed. mmdebstrap's own chroot mounts stay in the
-# private mount namespace it runs in.
-make_base_root() {  # directory to create
+# private mount namespace it runs in. Further options (more --include) go to
+# mmdebstrap.
+make_base_root() {  # directory to create, mmdebstrap options...
+  local root=$1
+  shift
   unshare --mount --propagation private \
     mmdebstrap --quiet --variant=apt --include=apt-utils --dpkgopt=force-unsafe-io \
     --aptopt='APT::Install-Recommends "false"' --aptopt='Dpkg::Use-Pty "false"' \
-    --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists bookworm "$1"
+    --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists "$@" bookworm "$root"
 }
 
 in_root() {  # root, command...
@@ -119,4 +122,12 @@ previous_packages() {  # directory to write them to, .deb files of one version..
   done
   rm -rf "$unpacked"
   echo "$previous"
+}
+
+# A copy of the source tree in the current directory for a package build,
+# as clean as a fresh checkout: no build trees, no version control.
+copy_tree() {  # destination
+  mkdir -p "$1"
+  tar -c --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude=./.cache \
+    --exclude=__pycache__ . | tar -x -C "$1"
 }
