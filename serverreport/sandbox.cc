@@ -17,6 +17,10 @@
 #include "sandbox_filter.h"
 #include "velmarutils.h"
 
+#ifdef VELMAR_SANITIZER_RUNTIME
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 // The marker must come from the object that holds the fetches this program
@@ -83,6 +87,17 @@ void report_refused_call(int /*signal*/, siginfo_t* info, void* /*context*/) {
   _exit(1);
 }
 
+#ifdef VELMAR_SANITIZER_RUNTIME
+// The sanitizers start their symbolizer at their first report, with stat,
+// fork and exec, which the filter refuses: started now, a later report still
+// shows its stacks whole instead of ending at its first frame.
+void start_symbolizer() {
+  std::array<char, 64> name{};
+  __sanitizer_symbolize_pc(reinterpret_cast<void*>(&start_symbolizer), "%f", name.data(),
+                           name.size());
+}
+#endif
+
 bool seccomp_answers(uint32_t action) {
   return syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
 }
@@ -97,6 +112,9 @@ bool confine_report() {
   if (!seccomp_answers(SECCOMP_RET_TRAP) || !seccomp_answers(SECCOMP_RET_KILL_PROCESS) ||
       !seccomp_answers(SECCOMP_RET_ERRNO))
     return false;
+#ifdef VELMAR_SANITIZER_RUNTIME
+  start_symbolizer();
+#endif
   const report_filter filter = build_report_filter({getpid(), stack_is_executable()});
   if (filter.length == 0) return false;
   struct sigaction refusal {};

@@ -118,6 +118,7 @@ constexpr call_rule report_calls[] = {
     allow(SYS_sigaltstack),
     allow(SYS_sched_getaffinity),
     allow(SYS_sched_yield),
+    allow(SYS_getppid),
     allow(SYS_pipe2),
     allow(SYS_wait4),
     allow(SYS_prctl),
