@@ -1,0 +1,18 @@
+# Writes OUTPUT: one {"name", __NR_name} line for every system call that the
+# compiler's <sys/syscall.h> numbers, for the architecture it builds for.
+#
+# usage: cmake -DCOMPILER=... -DOUTPUT=... -P syscall_names.cmake
+file(WRITE ${OUTPUT}.c "#include <sys/syscall.h>\n")
+execute_process(COMMAND ${COMPILER} -dM -E ${OUTPUT}.c
+  OUTPUT_VARIABLE macros RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${COMPILER} could not list <sys/syscall.h>")
+endif()
+string(REGEX MATCHALL "#define __NR_[a-z0-9_]+ " names "${macros}")
+list(SORT names)
+set(lines "")
+foreach(name IN LISTS names)
+  string(REGEX REPLACE "#define __NR_([a-z0-9_]+) " "\\1" name "${name}")
+  string(APPEND lines "{\"${name}\", __NR_${name}},\n")
+endforeach()
+file(WRITE ${OUTPUT} "${lines}")
