@@ -145,7 +145,7 @@ constexpr uint32_t report_architecture = 0;
 constexpr uint32_t number_at = offsetof(seccomp_data, nr);
 constexpr uint32_t architecture_at = offsetof(seccomp_data, arch);
 constexpr uint32_t low_word_at(uint8_t argument) {
-  return offsetof(seccomp_data, args) + 8U * argument;
+  return static_cast<uint32_t>(offsetof(seccomp_data, args) + sizeof(uint64_t) * argument);
 }
 
 class program_writer {

@@ -223,10 +223,10 @@ std::string shown(std::optional<uint32_t> action) {
 }
 
 struct probe_case {
-  const char* label;
-  long number;
-  std::array<uint64_t, 6> arguments;
-  uint32_t expected;
+  const char* label = nullptr;
+  long number = 0;
+  std::array<uint64_t, 6> arguments{};
+  uint32_t expected = 0;
   uint32_t arch = architecture;
 };
 

@@ -28,22 +28,32 @@
 
 namespace {
 
+constexpr size_t page_size = 4096;
+
 void announce(long number) {
-  std::printf("%ld\n", number);
+  (void)std::printf("%ld\n", number);
   (void)std::fflush(stdout);
+}
+
+// Anonymous memory, which takes no descriptor: the -1 is what mmap(2) asks for.
+void* map_page(int protection) {
+  // cppcheck-suppress invalidFunctionArg
+  return mmap(nullptr, page_size, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 
 long map_executable() {
   announce(SYS_mmap);
-  void* map = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return map == MAP_FAILED ? -1 : 0;
+  void* map = map_page(PROT_READ | PROT_EXEC);
+  return map == MAP_FAILED ? -1 : munmap(map, page_size);
 }
 
 long make_executable() {
-  void* map = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* map = map_page(PROT_READ | PROT_WRITE);
   if (map == MAP_FAILED) return -1;
   announce(SYS_mprotect);
-  return mprotect(map, 4096, PROT_READ | PROT_EXEC);
+  const long result = mprotect(map, page_size, PROT_READ | PROT_EXEC);
+  (void)munmap(map, page_size);
+  return result;
 }
 
 // What the kernel says, apart from what confine_report claims.
@@ -128,7 +138,7 @@ long call(std::string_view name, const char* directory) {
   }
   if (name == "ptrace") {
 #ifdef VELMAR_SANITIZER_RUNTIME
-    std::fputs("skipped: the leak checker's helper uses ptrace in this build\n", stderr);
+    (void)std::fputs("skipped: the leak checker's helper uses ptrace in this build\n", stderr);
     std::exit(77);
 #endif
     announce(SYS_ptrace);
@@ -148,8 +158,8 @@ long call(std::string_view name, const char* directory) {
   if (name == "x32") return x32_call();
   if (name == "i386") return i386_call();
 #endif
-  std::fprintf(stderr, "sandbox_probe: no call '%.*s'\n", static_cast<int>(name.size()),
-               name.data());
+  (void)std::fprintf(stderr, "sandbox_probe: no call '%.*s'\n", static_cast<int>(name.size()),
+                     name.data());
   std::exit(2);
 }
 
@@ -157,17 +167,17 @@ long call(std::string_view name, const char* directory) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fputs("usage: sandbox_probe CALL DOCUMENT_DIRECTORY\n", stderr);
+    (void)std::fputs("usage: sandbox_probe CALL DOCUMENT_DIRECTORY\n", stderr);
     return 2;
   }
   make_file_size_limit_a_write_error();
   make_out_of_memory_fatal();
   tune_heap_for_document_trees();
   if (!confine_report() || !kernel_filters_this_process()) {
-    std::fputs("skipped: this process cannot be confined here\n", stderr);
+    (void)std::fputs("skipped: this process cannot be confined here\n", stderr);
     return 77;
   }
   const long result = call(argv[1], argv[2]);
-  std::printf("the call returned %ld\n", result);
+  (void)std::printf("the call returned %ld\n", result);
   return 0;
 }

@@ -2,6 +2,8 @@
 // the process to the file named by SECCOMP_STATUS_LOG (opened before main, as
 // a confined report may open nothing for writing). With SECCOMP_UNAVAILABLE
 // set, seccomp(2) fails with ENOSYS, as on a kernel without it.
+// It stands in for the C library's syscall(), under its reserved names.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -58,3 +60,4 @@ long syscall(long number, ...) {
   memcpy(&real, &symbol, sizeof real);
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)

@@ -1,7 +1,7 @@
 # Writes OUTPUT: one {"name", __NR_name} line for every system call that the
 # compiler's <sys/syscall.h> numbers, for the architecture it builds for.
 #
-# usage: cmake -DCOMPILER=... -DOUTPUT=... -P syscall_names.cmake
+# usage: set COMPILER and OUTPUT, then include() this file.
 file(WRITE ${OUTPUT}.c "#include <sys/syscall.h>\n")
 execute_process(COMMAND ${COMPILER} -dM -E ${OUTPUT}.c
   OUTPUT_VARIABLE macros RESULT_VARIABLE status)
@@ -15,4 +15,6 @@ foreach(name IN LISTS names)
   string(REGEX REPLACE "#define __NR_([a-z0-9_]+) " "\\1" name "${name}")
   string(APPEND lines "{\"${name}\", __NR_${name}},\n")
 endforeach()
-file(WRITE ${OUTPUT} "${lines}")
+# Rewritten only when it changes, so that configuring again rebuilds nothing.
+file(WRITE ${OUTPUT}.new "${lines}")
+configure_file(${OUTPUT}.new ${OUTPUT} COPYONLY)
