@@ -68,10 +68,11 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
                                   CLONE_SYSVSEM | CLONE_SETTLS | CLONE_PARENT_SETTID |
                                   CLONE_CHILD_CLEARTID;
 
-// One line a call. The library's fetches open, look at and read files and
-// switch the thread's file-system identity around each open (setfsuid,
-// setfsgid and setgroups as raw calls of that thread alone); the rest is the
-// C library's: memory, threads, signals, abort, and GLib's abort message.
+// One line a call. The library's fetches walk the path to a document, open,
+// look at and read files, and switch the thread's file-system identity
+// around each open (setfsuid, setfsgid and setgroups as raw calls of that
+// thread alone); the rest is the C library's: memory, threads, signals,
+// abort, and GLib's abort message.
 constexpr call_rule report_calls[] = {
     allow(SYS_read),
     allow(SYS_pread64),
@@ -109,6 +110,9 @@ constexpr call_rule report_calls[] = {
     allow(SYS_gettid),
     allow_if(SYS_tgkill, this_process(0), is(2, SIGABRT)),
     allow(SYS_getpeername),
+    allow(SYS_readlinkat),  // the library's walk of the path to a document
+    allow(SYS_geteuid),
+    allow(SYS_getgroups),
     allow(SYS_setfsuid),
     allow(SYS_setfsgid),
     allow(SYS_setgroups),
