@@ -77,13 +77,9 @@ void report_refused_call(int /*signal*/, siginfo_t* info, void* /*context*/) {
   } while (number != 0 && count < digits.size());
   while (count > 0) line.at(length++) = digits.at(--count);
   line.at(length++) = '\n';
-  const char* rest = line.data();
-  while (length > 0) {
-    const ssize_t written = write(STDERR_FILENO, rest, length);
-    if (written <= 0) break;
-    rest += written;
-    length -= static_cast<size_t>(written);
-  }
+  // One write of less than PIPE_BUF: the line reaches a pipe whole, never
+  // interleaved with another thread's output.
+  (void)write(STDERR_FILENO, line.data(), length);
   _exit(1);
 }
 
