@@ -4,17 +4,18 @@
 # another architecture, the process killed (SIGSYS, status 159) without a
 # word. What the report does must still work confined.
 #
-# usage: probe_cases.sh PROBE DOCUMENTS_DIR
+# usage: probe_cases.sh PROBE DOCUMENTS_DIR EXECSTACK_PROBE
+#   EXECSTACK_PROBE  the probe linked to ask for an executable stack
 # $REPORT_EMULATOR, when set, runs the probe (a cross build under qemu).
 set -u
-probe=$1 documents=$2
+probe=$1 documents=$2 execstack_probe=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 
-run() {  # call
+run() {  # call [probe]
   # shellcheck disable=SC2086  # the emulator is a command with its options
-  VELMAR_IPC_DIR=$documents ${REPORT_EMULATOR:-} "$probe" "$1" "$documents" \
+  VELMAR_IPC_DIR=$documents ${REPORT_EMULATOR:-} "${2:-$probe}" "$1" "$documents" \
     >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
 }
@@ -37,6 +38,12 @@ for call in read_documents thread; do
   [[ $status -eq 0 && ! -s $scratch/err ]] ||
     fail "exit $status, expected 0; standard error: $(head -c 300 "$scratch/err")"
 done
+# Where a loaded object asks for an executable stack, every thread's stack
+# is mapped executable, and the report's thread must still start.
+call=thread_on_executable_stack
+run thread "$execstack_probe"
+[[ $status -eq 0 && ! -s $scratch/err ]] ||
+  fail "exit $status, expected 0; standard error: $(head -c 300 "$scratch/err")"
 # abort() stays an abort: the process ends by its own SIGABRT.
 call=abort
 run abort
