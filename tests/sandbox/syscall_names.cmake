@@ -2,8 +2,8 @@
 # compiler's <sys/syscall.h> numbers, for the architecture it builds for.
 #
 # usage: set COMPILER and OUTPUT, then include() this file.
-file(WRITE ${OUTPUT}.c "#include <sys/syscall.h>\n")
-execute_process(COMMAND ${COMPILER} -dM -E ${OUTPUT}.c
+file(WRITE ${OUTPUT}.cc "#include <sys/syscall.h>\n")
+execute_process(COMMAND ${COMPILER} -dM -E ${OUTPUT}.cc
   OUTPUT_VARIABLE macros RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${COMPILER} could not list <sys/syscall.h>")
