@@ -15,7 +15,7 @@ usage: generated_cases.py CASE BINARY [ARGS...]
   deep_nesting_small_stack BINARY
   big_document BINARY [MINIMUM_BYTES]
   sparse_document BINARY
-  special_files BINARY
+  special_files BINARY        (exits 77 where no pseudo-terminal can be opened)
   foreign_files BINARY        (as root; exits 77 elsewhere)
   without_proc_fd BINARY      (as root, with mount namespaces; exits 77 elsewhere)
   rewritten_while_running BINARY VERSION_A_DIR VERSION_B_DIR [RUNS]
@@ -372,12 +372,16 @@ def wait_until_in_fifo_open(pid):
 
 
 def special_files(binary):
+    # A build root may have no /dev/pts mounted.
+    try:
+        controller, terminal = os.openpty()
+    except OSError as error:
+        return f"no pseudo-terminal can be opened here: {error}"
     with tempfile.TemporaryDirectory() as scratch:
         documents = os.path.join(scratch, "documents")
         os.mkdir(documents)
         fifo = os.path.join(scratch, "fifo")
         os.mkfifo(fifo, 0o600)
-        controller, terminal = os.openpty()
         device = os.ttyname(terminal)
         os.symlink(fifo, os.path.join(documents, "status.json"))
         os.symlink(device, os.path.join(documents, "settings.json"))

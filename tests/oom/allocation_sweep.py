@@ -56,13 +56,17 @@ def run(shim, program, installation, fail_at, scratch, log=None):
     """Runs `program` under the shim; returns the result (None when it hung)
     and what the shim logged as refused."""
     refusal_log = os.path.join(scratch, f"refused-{fail_at}")
-    environment = dict(os.environ, LD_PRELOAD=shim, VELMAR_IPC_DIR=installation,
+    # The loader splits LD_PRELOAD at blanks and colons, so the shim is named
+    # from its own directory, whatever the path to it holds.
+    shim_directory, shim_name = os.path.split(shim)
+    environment = dict(os.environ, LD_PRELOAD=f"./{shim_name}", VELMAR_IPC_DIR=installation,
                        FAIL_ALLOCATION=str(fail_at), REFUSAL_LOG=refusal_log)
     if log:
         environment["ALLOCATION_LOG"] = log
     try:
         result = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=RUN_SECONDS, check=False)
+                                cwd=shim_directory, capture_output=True, timeout=RUN_SECONDS,
+                                check=False)
     except subprocess.TimeoutExpired:
         result = None
     try:
@@ -186,7 +190,7 @@ def sweep(shim, binary, installation, least):
 
 def main():
     shim, probe, binary, *installations = sys.argv[1:]
-    shim = os.path.abspath(shim)
+    shim, probe, binary = (os.path.abspath(path) for path in (shim, probe, binary))
     faults = check_probe(shim, probe)
     for argument in installations:
         installation, least = argument.rsplit(":", 1)

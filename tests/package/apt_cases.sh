@@ -3,14 +3,20 @@
 # support team's repository does to a host with the server's own
 # libvelmarutils0 and to one without it.
 #
-#   server host   apt-get install velmar-serverreport, then upgrade and
-#                 full-upgrade: the server's package and its file stay, and
-#                 the report runs on them;
+#   server host   apt-get install velmar-serverreport, then libvelmarutils-dev:
+#                 the server's package and its file stay, the report runs on
+#                 them and the -dev package's link leads to the server's
+#                 file; a package whose source build-depends on our -dev
+#                 package at its version, its dependencies worked out by
+#                 dpkg-shlibdeps from our symbols file, installs there too;
+#   upgrade       the program and the -dev package at a previous version,
+#                 then upgrade and full-upgrade to the built one there: the
+#                 server's package stays;
 #   by name       apt-get install libvelmarutils0-files there: apt removes
 #                 the server's package, and ours serves the report;
 #   by file       dpkg -i of ours there: dpkg removes the server's package;
-#   plain host    apt-get install velmar-serverreport brings our library,
-#                 and the report runs.
+#   plain host    apt-get install velmar-serverreport, then
+#                 libvelmarutils-dev, bring our library, and the report runs.
 #
 # usage: apt_cases.sh BASE_ROOT PACKAGE_DIR DOCUMENTS_DIR EXPECTED_OUT
 # BASE_ROOT is made by make_base_root (scratch_root.sh) and left as it is;
@@ -66,6 +72,15 @@ expect_owner() {  # root, package whose file the soname's link must be, case
   [[ $owner == "$2:$arch: $library_link" ]] ||
     fail "$3: $library_link belongs to: $owner"
 }
+# The server's package installed, its file behind the soname's link, and
+# ours not there.
+expect_server_library() {  # root, case
+  expect_state "$1" libvelmarutils0 "installed 0.9-2" "$2"
+  expect_state "$1" "$library_package" "" "$2"
+  expect_owner "$1" libvelmarutils0 "$2"
+  [[ $(readlink "$1$library_link") == libvelmarutils.so.0.9.2 ]] ||
+    fail "$2: $library_link points to $(readlink "$1$library_link")"
+}
 run_report() {  # root, case
   local status=0
   in_root "$1" env VELMAR_IPC_DIR=/srv/documents velmar-serverreport \
@@ -82,35 +97,76 @@ apt_logged() {  # root, case, apt-get arguments...
     fail "$case: apt-get $* failed:
 $(tail -20 "$scratch/apt.log")"
 }
-new_root() {  # root to make: a copy of the base with our repository and the documents
-  copy_root "$base" "$1"
-  add_repository "$1" "${ours[@]}"
-  cp -r "$documents" "$1/srv/documents"
+# What apt-get -s install shows: no package removed.
+expect_no_removal() {  # root, case, packages...
+  local root=$1 case=$2
+  shift 2
+  in_root "$root" apt-get -s install "$@" >"$scratch/simulated" 2>&1 ||
+    fail "$case: apt-get -s install $* failed: $(tail -5 "$scratch/simulated")"
+  if grep -q '^Remv ' "$scratch/simulated"; then
+    fail "$case: apt would remove a package:
+$(cat "$scratch/simulated")"
+  fi
+}
+new_root() {  # root to make: a copy of the base with the documents, .deb files of our repository...
+  local root=$1
+  shift
+  copy_root "$base" "$root"
+  add_repository "$root" "$@"
+  cp -r "$documents" "$root/srv/documents"
+}
+# A server host: the server's library installed before our repository is used.
+new_server_root() {  # root to make, .deb files of our repository...
+  new_root "$@"
+  cp "$scratch/server-library.deb" "$1/srv/"
+  apt_logged "$1" "server host" install /srv/server-library.deb
+  expect_server_library "$1" "server host"
 }
 
-# A server host: the server's library installed before our repository is used.
+# A package whose source build-depends on our -dev package at its version,
+# with the dependencies that dpkg-shlibdeps works out from our library
+# package's symbols file for a program that links libvelmarutils.so.0 (ours,
+# from the program package).
+user=$scratch/user-source
+mkdir -p "$user/debian" "$user/package/DEBIAN"
+dpkg-deb -R "${ours[1]}" "$user/library"
+dpkg-deb --fsys-tarfile "${ours[0]}" | tar -xO ./usr/bin/velmar-serverreport >"$user/program"
+printf 'Source: velmar-user\nBuild-Depends: %s (>= %s)\n\nPackage: velmar-user\nArchitecture: any\n' \
+  "$dev_package" "$version" >"$user/debian/control"
+user_depends=$(cd "$user" && dpkg-shlibdeps -O -S"$user/library" program 2>"$scratch/shlibdeps.log") ||
+  fail "dpkg-shlibdeps failed: $(cat "$scratch/shlibdeps.log")"
+user_depends=${user_depends#shlibs:Depends=}
+printf '%s\n' "Package: velmar-user" "Version: 1.0" "Architecture: $arch" "Depends: $user_depends" \
+  "Maintainer: Velmar support team <support@velmar.invalid>" \
+  "Description: a program built with Build-Depends: $dev_package (>= $version)" \
+  >"$user/package/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$user/package" "$scratch/velmar-user.deb" >/dev/null
+
 server=$scratch/server
-new_root "$server"
-cp "$scratch/server-library.deb" "$server/srv/"
-apt_logged "$server" "server host" install /srv/server-library.deb
-expect_state "$server" libvelmarutils0 "installed 0.9-2" "server host"
+new_server_root "$server" "${ours[@]}"
 by_file=$scratch/by-file
 copy_root "$server" "$by_file"
 
-for step in install upgrade full-upgrade; do
-  if [[ $step == install ]]; then
-    apt_logged "$server" "server host, $step" install "$program_package"
-  else
-    apt_logged "$server" "server host, $step" "$step"
-  fi
-  expect_state "$server" "$program_package" "installed $version" "server host, $step"
-  expect_state "$server" libvelmarutils0 "installed 0.9-2" "server host, $step"
-  expect_state "$server" "$library_package" "" "server host, $step"
-  expect_owner "$server" libvelmarutils0 "server host, $step"
-  [[ $(readlink "$server$library_link") == libvelmarutils.so.0.9.2 ]] ||
-    fail "server host, $step: $library_link points to $(readlink "$server$library_link")"
-  run_report "$server" "server host, $step"
-done
+case="server host, the program"
+apt_logged "$server" "$case" install "$program_package"
+expect_state "$server" "$program_package" "installed $version" "$case"
+expect_server_library "$server" "$case"
+run_report "$server" "$case"
+
+case="server host, the -dev package"
+expect_no_removal "$server" "$case" "$dev_package"
+apt_logged "$server" "$case" install "$dev_package"
+expect_state "$server" "$dev_package" "installed $version" "$case"
+expect_server_library "$server" "$case"
+[[ $(realpath -m "$server/usr/lib/$triplet/libvelmarutils.so") == \
+   "$(realpath -m "$server/usr/lib/$triplet/libvelmarutils.so.0.9.2")" ]] ||
+  fail "$case: libvelmarutils.so does not lead to the server's library"
+
+case="server host, a package built against the -dev package (Depends: $user_depends)"
+cp "$scratch/velmar-user.deb" "$server/srv/"
+apt_logged "$server" "$case" install /srv/velmar-user.deb
+expect_state "$server" velmar-user "installed 1.0" "$case"
+expect_server_library "$server" "$case"
 
 # Ours asked for by name: apt says it removes the server's, and does.
 in_root "$server" apt-get -s install "$library_package" >"$scratch/simulated" 2>&1 ||
@@ -133,15 +189,41 @@ $(tail -20 "$scratch/dpkg.log")"
 expect_state "$by_file" libvelmarutils0 "" "by file"
 expect_owner "$by_file" "$library_package" "by file"
 
-# A host without the server: the program's dependency brings our library.
+# An upgrade of ours on a server host, from a previous version.
+previous=$(previous_packages "$scratch/previous" "${ours[@]}") ||
+  fail "the packages could not be repacked at a previous version"
+upgraded=$scratch/upgraded
+new_server_root "$upgraded" "$scratch"/previous/*.deb
+case="upgrade, $previous installed"
+apt_logged "$upgraded" "$case" install "$program_package" "$dev_package"
+expect_state "$upgraded" "$program_package" "installed $previous" "$case"
+expect_state "$upgraded" "$dev_package" "installed $previous" "$case"
+expect_server_library "$upgraded" "$case"
+add_repository "$upgraded" "${ours[@]}"
+for step in upgrade full-upgrade; do
+  apt_logged "$upgraded" "$step" "$step"
+  expect_state "$upgraded" "$program_package" "installed $version" "$step"
+  expect_state "$upgraded" "$dev_package" "installed $version" "$step"
+  expect_server_library "$upgraded" "$step"
+  run_report "$upgraded" "$step"
+done
+
+# A host without the server: the program's dependency brings our library,
+# which the -dev package then takes.
 plain=$scratch/plain
-new_root "$plain"
+new_root "$plain" "${ours[@]}"
 apt_logged "$plain" "plain host" install "$program_package"
 expect_state "$plain" "$program_package" "installed $version" "plain host"
 expect_state "$plain" "$library_package" "installed $version" "plain host"
 expect_state "$plain" libvelmarutils0 "" "plain host"
 expect_owner "$plain" "$library_package" "plain host"
 run_report "$plain" "plain host"
+case="plain host, the -dev package"
+expect_no_removal "$plain" "$case" "$dev_package"
+apt_logged "$plain" "$case" install "$dev_package"
+expect_state "$plain" "$dev_package" "installed $version" "$case"
+expect_state "$plain" "$library_package" "installed $version" "$case"
 
-echo "apt_cases.sh: passed (server host kept its library through install, upgrade and" \
-  "full-upgrade; ours by name and by file replaced it; a plain host got ours)"
+echo "apt_cases.sh: passed (a server host kept its library through the program, the -dev" \
+  "package, a package built against it and an upgrade from $previous; ours by name and by" \
+  "file replaced it; a plain host got ours)"

@@ -6,10 +6,8 @@
 # so that only what ours did is compared.
 #
 # The previous version is the built packages repacked under a lower version
-# (the built one with "~previous1" appended, which sorts before it), with the
-# -dev package's and the Provides' exact versions following: what an upgrade
-# from one release to the next does to the packaging, with files of the same
-# layout.
+# (previous_packages in scratch_root.sh): what an upgrade from one release to
+# the next does to the packaging, with files of the same layout.
 #
 # usage: install_upgrade_purge.sh BASE_ROOT PACKAGE_DIR
 set -euo pipefail
@@ -32,20 +30,8 @@ fail() {
 list=$(our_package_files "$packages" "$arch") || fail "not every package of ours is in $packages"
 mapfile -t current <<<"$list"
 version=$(dpkg-deb -f "${current[0]}" Version)
-previous=$version~previous1
-dpkg --compare-versions "$previous" lt "$version" || fail "$previous does not sort before $version"
-
-mkdir -p "$scratch/previous"
-for deb in "${current[@]}"; do
-  unpacked=$scratch/unpacked
-  rm -rf "$unpacked"
-  dpkg-deb -R "$deb" "$unpacked"
-  control=$(<"$unpacked/DEBIAN/control")
-  control=${control//"Version: $version"/"Version: $previous"}
-  control=${control//"(= $version)"/"(= $previous)"}
-  printf '%s\n' "$control" >"$unpacked/DEBIAN/control"
-  dpkg-deb --root-owner-group -b "$unpacked" "$scratch/previous/" >/dev/null
-done
+previous=$(previous_packages "$scratch/previous" "${current[@]}") ||
+  fail "the packages could not be repacked at a previous version"
 
 copy_root "$base" "$root"
 add_repository "$root" "${current[@]}" "$scratch"/previous/*.deb

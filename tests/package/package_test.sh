@@ -1,8 +1,9 @@
 #!/bin/bash
 # Checks the Debian packages of one architecture: what each one holds, that
-# its binaries are built for that architecture and hardened, that the
-# library package is Multi-Arch: same and the development package asks for
-# it at exactly its version and for jansson's, that the program and library
+# its binaries are built for that architecture, hardened and without a
+# RUNPATH, that the library package is Multi-Arch: same and provides
+# libvelmarutils0 unversioned, that the development package asks for any
+# libvelmarutils0 and for jansson's, that the program and library
 # packages unpacked into a scratch root print the report, and that the
 # program package installs and runs beside a stand-in libvelmarutils0 of
 # another version and layout, as on a server host whose own packages provide
@@ -90,14 +91,16 @@ control_members() { dpkg-deb --ctrl-tarfile "$1" | tar -t | grep -v '^\./$' | so
 dpkg-deb --ctrl-tarfile "$library" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' ||
   fail "$library_package has no ldconfig trigger"
 
-# The library packages of two architectures install side by side; the
-# development package builds only against the library of its own build, and
-# its header and .pc file need jansson's.
+# The library packages of two architectures install side by side and
+# provide the common name without a version of ours; the development package
+# builds against any library of that name, the server's too, and its header
+# and .pc file need jansson's.
 [[ $(dpkg-deb -f "$library" Multi-Arch) == same ]] ||
   fail "$library_package is not Multi-Arch: same"
-version=$(dpkg-deb -f "$dev" Version)
+[[ $(dpkg-deb -f "$library" Provides) == libvelmarutils0 ]] ||
+  fail "$library_package provides '$(dpkg-deb -f "$library" Provides)', not libvelmarutils0"
 dev_depends=$(dpkg-deb -f "$dev" Depends)
-for wanted in "$library_package (= $version)" libjansson-dev; do
+for wanted in libvelmarutils0 libjansson-dev; do
   [[ ", $dev_depends, " == *", $wanted, "* ]] ||
     fail "$dev_package does not depend on $wanted: $dev_depends"
 done
@@ -118,7 +121,9 @@ done
 # Every ELF file the packages hold is hardened as Debian's build flags with
 # hardening=+all make it: bound at load time (BIND_NOW) so that all of its
 # relocations can be made read-only (RELRO), a program position-independent,
-# a stack that cannot run code, and the stack protector's check linked in.
+# a stack that cannot run code, and the stack protector's check linked in;
+# and it finds its libraries where the system keeps them, without a RUNPATH
+# or RPATH.
 hardening_faults() {  # ELF file
   local dynamic segments symbols
   dynamic=$(readelf -dW "$1")
@@ -132,6 +137,7 @@ hardening_faults() {  # ELF file
     grep -qE '\(FLAGS_1\) +Flags:.*\bPIE\b' <<<"$dynamic" || echo "not position-independent"
   fi
   grep -qE ' UND __stack_chk_fail(@|$)' <<<"$symbols" || echo "no stack protector"
+  if grep -qE '\((RUNPATH|RPATH)\)' <<<"$dynamic"; then echo "a RUNPATH or RPATH"; fi
 }
 dpkg -x "$dev" "$unpacked"
 elf_files=0

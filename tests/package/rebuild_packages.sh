@@ -1,8 +1,7 @@
 #!/bin/bash
 # Checks the packages of a rebuild, built from a changelog whose first entry
 # gives the release a rebuild's version (<release>+b1): each package carries
-# that version, the development package asks for the library of exactly that
-# version, and what was built is still the release the source holds: the
+# that version, and what was built is still the release the source holds: the
 # pkg-config file and the man page are those of the build of the release.
 #
 # usage: rebuild_packages.sh ARCH REBUILD_DIR VERSION RELEASE_DIR
@@ -23,9 +22,6 @@ for name in "$program_package" "$library_package" "$dev_package"; do
   found_version=$(dpkg-deb -f "$(deb "$rebuild" "$name")" Version)
   [[ $found_version == "$version" ]] || fail "$name has version $found_version, not $version"
 done
-depends=$(dpkg-deb -f "$(deb "$rebuild" "$dev_package")" Depends)
-[[ ", $depends, " == *", $library_package (= $version), "* ]] ||
-  fail "$dev_package does not depend on $library_package (= $version): $depends"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

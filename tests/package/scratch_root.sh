@@ -96,3 +96,27 @@ package_state() {  # root, package name
   dpkg-query --admindir="$1/var/lib/dpkg" -W -f='${db:Status-Status} ${Version}\n' "$2" 2>/dev/null |
     grep -v '^not-installed' || true
 }
+
+# The given packages of one version repacked under a lower one, the version
+# with "~previous1" appended, which sorts before it; exact versions of their
+# own in their fields follow. Prints the lower version.
+previous_packages() {  # directory to write them to, .deb files of one version...
+  local directory=$1 version previous deb unpacked control
+  shift
+  version=$(dpkg-deb -f "$1" Version)
+  previous=$version~previous1
+  dpkg --compare-versions "$previous" lt "$version" || return 1
+  mkdir -p "$directory"
+  unpacked=$directory/unpacked
+  for deb in "$@"; do
+    rm -rf "$unpacked"
+    dpkg-deb -R "$deb" "$unpacked"
+    control=$(<"$unpacked/DEBIAN/control")
+    control=${control//"Version: $version"/"Version: $previous"}
+    control=${control//"(= $version)"/"(= $previous)"}
+    printf '%s\n' "$control" >"$unpacked/DEBIAN/control"
+    dpkg-deb --root-owner-group -b "$unpacked" "$directory/" >/dev/null
+  done
+  rm -rf "$unpacked"
+  echo "$previous"
+}
