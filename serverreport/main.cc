@@ -5,10 +5,13 @@
 #include "output.h"
 #include "report.h"
 #include "report_stack.h"
+#include "sandbox.h"
 
 int main() {
   make_file_size_limit_a_write_error();
   make_out_of_memory_fatal();
   tune_heap_for_document_trees();
+  // Before the first fetch and the report's thread, which inherits it.
+  (void)confine_report();
   return run_on_report_stack(run_report);
 }

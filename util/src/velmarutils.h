@@ -40,6 +40,14 @@ VELMARUTILS_EXPORT json_t* util_conf_find_resource(json_t* configuration, const 
 VELMARUTILS_EXPORT int util_conf_source_is_schedulable(json_t* configuration,
                                                        const char* source_id);
 
+// Optional, and absent from other libraries of this name: look it up with
+// dlsym. This library's own system calls keep within the list of that
+// revision of velmar-serverreport's confinement, which the report installs
+// only when the revision is its own. A library that needs a call the list
+// lacks comes with a new revision and a new list.
+#define VELMARUTILS_CONFINEMENT_REVISION 1
+VELMARUTILS_EXPORT extern const int velmarutils_confinement_revision;
+
 #ifdef __cplusplus
 }
 #endif

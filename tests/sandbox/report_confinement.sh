@@ -1,0 +1,47 @@
+#!/bin/bash
+# The report itself, confined or not as its library decides: with our library
+# the process runs under the filter; where seccomp fails, and with a library
+# that is not ours (the recording double), it runs unconfined and prints the
+# same report byte for byte.
+#
+# usage: report_confinement.sh SHIM PROBE BINARY SAMPLE_DIR SAMPLE_OUT DOUBLE_DIR DOUBLE_CASE
+set -u
+shim=$1 probe=$2 binary=$3 sample=$4 sample_out=$5 double_dir=$6 double_case=$7
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+if [[ -n ${REPORT_EMULATOR:-} ]]; then
+  echo "skipped: the shim is preloaded into the report, not into an emulator"
+  exit 77
+fi
+VELMAR_IPC_DIR=$sample "$probe" read_documents "$sample" >/dev/null 2>"$scratch/err"
+if [[ $? -eq 77 ]]; then
+  cat "$scratch/err"
+  exit 77
+fi
+
+failed=0
+# description, expected Seccomp field, expected report, documents, then
+# environment words for the run
+check() {
+  local description=$1 mode=$2 expected=$3 documents=$4
+  shift 4
+  env "$@" LD_PRELOAD="$shim" SECCOMP_STATUS_LOG="$scratch/status" VELMAR_IPC_DIR="$documents" \
+    ASAN_OPTIONS=verify_asan_link_order=0 "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null
+  local status=$?
+  [[ $status -eq 0 && ! -s $scratch/err ]] ||
+    { echo "$description: exit $status; $(head -c 300 "$scratch/err")"; failed=1; }
+  cmp -s "$expected" "$scratch/out" || { echo "$description: the report differs from $expected"; failed=1; }
+  [[ $(<"$scratch/status") == "Seccomp:	$mode" ]] ||
+    { echo "$description: '$(<"$scratch/status")', expected Seccomp $mode"; failed=1; }
+}
+
+check "our library" 2 "$sample_out" "$sample"
+check "seccomp unavailable" 0 "$sample_out" "$sample" SECCOMP_UNAVAILABLE=1
+# The double writes its call log, which a confined process could not.
+: >"$scratch/calls"
+check "a library that is not ours" 0 "$double_case/expected.out" "$double_case" \
+  LD_LIBRARY_PATH="$double_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" VELMAR_CALL_LOG="$scratch/calls"
+cmp -s "$double_case/expected.calls" "$scratch/calls" ||
+  { echo "a library that is not ours: its calls differ from $double_case/expected.calls"; failed=1; }
+exit $failed

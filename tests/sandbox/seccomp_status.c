@@ -1,0 +1,63 @@
+// Preloaded into the report: at exit, writes the kernel's "Seccomp:" line of
+// the process to the file named by SECCOMP_STATUS_LOG (opened before main, as
+// a confined report may open nothing for writing). With SECCOMP_UNAVAILABLE
+// set, seccomp(2) fails with ENOSYS, as on a kernel without it.
+// It stands in for the C library's syscall(), under its reserved names.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+static int status_log = -1;
+static int unavailable;
+
+static void write_seccomp_line(void) {
+  char status[4096];
+  const int file = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+  const ssize_t length = read(file, status, sizeof status - 1);
+  (void)close(file);
+  if (length <= 0) return;
+  status[length] = '\0';
+  const char* line = strstr(status, "\nSeccomp:");
+  if (line == NULL) return;
+  ++line;
+  const char* end = strchr(line, '\n');
+  const size_t size = end != NULL ? (size_t)(end - line) + 1 : strlen(line);
+  if (write(status_log, line, size) < 0) return;
+}
+
+__attribute__((constructor)) static void arm(void) {
+  unavailable = getenv("SECCOMP_UNAVAILABLE") != NULL;
+  const char* path = getenv("SECCOMP_STATUS_LOG");
+  if (path == NULL) return;
+  status_log = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The sanitizers' symbolizer, a child, must not write its own.
+  (void)unsetenv("SECCOMP_STATUS_LOG");
+  if (status_log >= 0) (void)atexit(write_seccomp_line);
+}
+
+typedef long syscall_function(long, ...);
+
+long syscall(long number, ...) {
+  va_list arguments;
+  va_start(arguments, number);
+  long a[6];
+  for (int i = 0; i < 6; ++i) a[i] = va_arg(arguments, long);
+  va_end(arguments);
+  if (unavailable && number == SYS_seccomp) {
+    errno = ENOSYS;
+    return -1;
+  }
+  syscall_function* real = NULL;
+  void* symbol = dlsym(RTLD_NEXT, "syscall");
+  memcpy(&real, &symbol, sizeof real);
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
