@@ -32,7 +32,8 @@ static int is_failing_file(int fd, char* path, size_t size) {
   if (name == NULL) return 0;
   char link[64];
   if (snprintf(link, sizeof link, "/proc/self/fd/%d", fd) <= 0) return 0;
-  const ssize_t length = readlink(link, path, size - 1);
+  // readlinkat, not readlink: the confined report may make the one call.
+  const ssize_t length = readlinkat(AT_FDCWD, link, path, size - 1);
   if (length <= 0) return 0;
   path[length] = '\0';
   const char* last = strrchr(path, '/');

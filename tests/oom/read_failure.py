@@ -13,7 +13,12 @@ the report on a copy of the sample installation.
 - the file cut back to a shorter JSON text when it is first read: missing,
   as a file that changed between the look and the read.
 
-usage: read_failure.py SHIM BINARY INSTALLATION SAMPLE_REPORT
+The two files that change size are changed by the shim inside the report,
+which a confined report may not do (it opens nothing for writing): those
+runs make seccomp unavailable through the second shim, as on a kernel
+without it; the others run confined where the report confines itself.
+
+usage: read_failure.py SHIM SECCOMP_SHIM BINARY INSTALLATION SAMPLE_REPORT
 """
 
 import os
@@ -27,13 +32,13 @@ PEAK_BOUND_BYTES = 256 << 20
 SHRINKING = b'{"site": "shrinks"}'
 
 
-def run(binary, documents, environment):
+def run(binary, documents, environment, cwd=None):
     """(exit status, standard error, standard output, peak resident bytes);
     an exit status of None for a report still running after 10 s."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         process = subprocess.Popen([binary], env=dict(os.environ, VELMAR_IPC_DIR=documents,
                                                       **environment),
-                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=cwd)
         timer = threading.Timer(10, process.kill)
         timer.start()
         _, wait_status, usage = os.wait4(process.pid, 0)
@@ -46,11 +51,19 @@ def run(binary, documents, environment):
         return status, err.read(), out.read(), usage.ru_maxrss * 1024
 
 
-def main(shim, binary, installation, sample_report):
+def main(shim, seccomp_shim, binary, installation, sample_report):
     with open(sample_report, "rb") as f:
         sample = f.read()
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
+        # The loader splits LD_PRELOAD at blanks and colons, so the shims are
+        # named from the report's working directory, wherever the build lies.
+        shims = os.path.join(scratch, "shims")
+        os.mkdir(shims)
+        os.symlink(os.path.abspath(shim), os.path.join(shims, "fail_read.so"))
+        os.symlink(os.path.abspath(seccomp_shim), os.path.join(shims, "seccomp_status.so"))
+        binary = os.path.abspath(binary)
+
         def installation_copy(name, without=None):
             path = os.path.join(scratch, name)
             shutil.copytree(installation, path)
@@ -71,7 +84,12 @@ def main(shim, binary, installation, sample_report):
             return out
 
         def failing(document, failure):
-            return {"LD_PRELOAD": shim, "READ_FAILURE_FILE": document, "READ_FAILURE": failure}
+            environment = {"LD_PRELOAD": "./fail_read.so", "READ_FAILURE_FILE": document,
+                           "READ_FAILURE": failure}
+            if failure.startswith("resize:"):
+                environment.update(LD_PRELOAD="./fail_read.so ./seccomp_status.so",
+                                   SECCOMP_UNAVAILABLE="1")
+            return environment
 
         def check(label, result, status, stderr, out):
             got_status, got_stderr, got_out, _ = result
@@ -86,15 +104,15 @@ def main(shim, binary, installation, sample_report):
                                 f"expected {len(out)})")
 
         check("one interrupted read", run(binary, installation_copy("eintr"),
-                                          failing("settings.json", "eintr")), 0, b"", sample)
-        check("EIO", run(binary, installation_copy("eio"), failing("status.json", "eio")),
+                                          failing("settings.json", "eintr"), shims), 0, b"", sample)
+        check("EIO", run(binary, installation_copy("eio"), failing("status.json", "eio"), shims),
               0, b"", report_without("status.json"))
         check("ENOMEM", run(binary, installation_copy("enomem"),
-                            failing("configuration.json", "enomem")),
+                            failing("configuration.json", "enomem"), shims),
               1, b"velmar-serverreport: Cannot allocate memory\n", None)
 
         grown = installation_copy("grown")
-        result = run(binary, grown, failing("status.json", f"resize:{8 << 30}"))
+        result = run(binary, grown, failing("status.json", f"resize:{8 << 30}"), shims)
         check("grown after the look", result, 0, b"", report_without("status.json"))
         if result[3] > PEAK_BOUND_BYTES:
             failures.append(f"grown after the look: peak resident set {result[3] >> 20} MiB")
@@ -104,7 +122,7 @@ def main(shim, binary, installation, sample_report):
         with open(os.path.join(shrunk, "settings.json"), "wb") as f:
             f.write(SHRINKING + b" " * 64)
         check("cut back after the look",
-              run(binary, shrunk, failing("settings.json", f"resize:{len(SHRINKING)}")),
+              run(binary, shrunk, failing("settings.json", f"resize:{len(SHRINKING)}"), shims),
               0, b"", report_without("settings.json"))
     for failure in failures:
         print(failure)
@@ -112,7 +130,7 @@ def main(shim, binary, installation, sample_report):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
     sys.exit(main(*sys.argv[1:]))
