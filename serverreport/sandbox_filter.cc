@@ -111,6 +111,7 @@ constexpr call_rule report_calls[] = {
     allow_if(SYS_tgkill, this_process(0), is(2, SIGABRT)),
     allow(SYS_getpeername),
     allow(SYS_readlinkat),  // the library's walk of the path to a document
+    allow(SYS_getcwd),      // where the walk starts from a relative directory
     allow(SYS_geteuid),
     allow(SYS_getgroups),
     allow(SYS_setfsuid),

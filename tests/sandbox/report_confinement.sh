@@ -37,6 +37,12 @@ check() {
 }
 
 check "our library" 2 "$sample_out" "$sample"
+# A relative directory: root's walk of the path starts at the working
+# directory, which it asks the kernel for.
+cd "$(dirname "$sample")" || exit 1
+check "our library, the directory named from the working directory" 2 "$sample_out" \
+  "$(basename "$sample")"
+cd - >/dev/null || exit 1
 check "seccomp unavailable" 0 "$sample_out" "$sample" SECCOMP_UNAVAILABLE=1
 # The double writes its call log, which a confined process could not.
 : >"$scratch/calls"
