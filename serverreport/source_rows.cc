@@ -13,9 +13,6 @@
 
 namespace {
 
-// A row is 149 bytes where its values fit their columns.
-constexpr size_t usual_row_bytes = 160;
-
 // The members of a source that its row shows, found in one walk over them.
 struct source_members {
   const json_t* id = nullptr;
@@ -87,13 +84,11 @@ void append_json_cell(std::string& out, const json_t* value) {
 
 }  // namespace
 
-source_rows::source_rows(const json_t* sources) {
-  rows_.reserve(json_array_size(sources));
-  text_.reserve(json_array_size(sources) * usual_row_bytes);
-  array_walk(sources, [this](const json_t* source) { add(source); });
+source_rows::source_rows(const json_t* sources, sources_index& devices) {
+  array_walk(sources, [&](const json_t* source) { add(source, devices); });
 }
 
-void source_rows::add(const json_t* source) {
+void source_rows::add(const json_t* source, sources_index& devices) {
   source_members members;
   const char* key = nullptr;
   size_t key_length = 0;
@@ -102,7 +97,10 @@ void source_rows::add(const json_t* source) {
     members.take(std::string_view(key, key_length), value);
   }
 
-  row r{as_text(members.id), as_text(object_step(members.device, "id")), text_.size(), 0, 0};
+  const char* device_id = as_text(object_step(members.device, "id"));
+  // A source that no device lists is never printed, and takes no room.
+  if (!devices.lists(device_id)) return;
+  row r{as_text(members.id), device_id, text_.size(), 0, 0};
   append_text_cell(text_, members.registered_name, 30);
   const size_t port_from = text_.size();
   char port[24];
@@ -127,6 +125,7 @@ void source_rows::add(const json_t* source) {
   if (action_bytes < 15) text_.insert(action_from, 15 - action_bytes, ' ');
   text_ += '\n';
   r.end = text_.size();
+  devices.add(device_id, rows_.size());
   rows_.push_back(r);
 }
 

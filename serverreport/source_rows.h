@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sources_index.h"
+
 // The "schedulable" cell with the blank after it: "%-15s " of "true" or
 // "false".
 std::string_view answer_cell(bool schedulable);
@@ -17,9 +19,11 @@ std::string_view answer_cell(bool schedulable);
 class source_rows {
  public:
   // Writes the row of every element of `sources` (anything that is not an
-  // array has none), in array order, but for its "schedulable" cell, whose
-  // answer only a device's walk asks for. `sources` must outlive the rows.
-  explicit source_rows(const json_t* sources);
+  // array has none) that some device of `devices` lists, in array order, and
+  // adds it to `devices` as the row it is; all but its "schedulable" cell,
+  // whose answer only a device's walk asks for. `sources` must outlive the
+  // rows.
+  source_rows(const json_t* sources, sources_index& devices);
 
   size_t size() const { return rows_.size(); }
 
@@ -44,7 +48,7 @@ class source_rows {
     size_t end;
   };
 
-  void add(const json_t* source);
+  void add(const json_t* source, sources_index& devices);
 
   std::string text_;
   std::vector<row> rows_;

@@ -1,10 +1,12 @@
 #include "source_rows.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "config_reading.h"
 #include "json_owner.h"
@@ -73,6 +75,8 @@ TEST(source_rows, each_row_as_the_table_format_makes_it) {
     for (const char* member : members) {
       if (random() % 8 == 0) continue;
       json_t* value = random_value(random);
+      if (std::string(member) == "device" && random() % 8 != 0)
+        value = json_pack("{s:s}", "id", random() % 4 == 0 ? "other" : "dev");
       if (std::string(member) == "activationSettings" && random() % 4 != 0)
         value = json_pack("{s:o}", "actionActivated", value);
       json_object_set_new(source, member, value);
@@ -85,10 +89,22 @@ TEST(source_rows, each_row_as_the_table_format_makes_it) {
     }
     json_array_append_new(sources.get(), source);
   }
-  const source_rows rows(sources.get());
-  ASSERT_EQ(rows.size(), json_array_size(sources.get()));
+  // One device with an absent id, one with the id most sources have.
+  json_ref devices(json_pack("[{},{s:s}]", "id", "dev"));
+  sources_index index(devices.get());
+  const source_rows rows(sources.get(), index);
+  std::vector<size_t> listed;  // the position of each row's source
+  for (size_t s = 0; s < json_array_size(sources.get()); ++s) {
+    const json_t* source = json_array_get(sources.get(), s);
+    if (g_strcmp0(as_text(object_step(object_step(source, "device"), "id")), "dev") == 0 ||
+        as_text(object_step(object_step(source, "device"), "id")) == nullptr)
+      listed.push_back(s);
+  }
+  ASSERT_EQ(rows.size(), listed.size());
+  ASSERT_GT(rows.size(), 1000U);
+  ASSERT_LT(rows.size(), json_array_size(sources.get()));
   for (size_t row = 0; row < rows.size(); ++row) {
-    const json_t* source = json_array_get(sources.get(), row);
+    const json_t* source = json_array_get(sources.get(), listed[row]);
     SCOPED_TRACE("row " + std::to_string(row));
     for (const bool schedulable : {false, true}) {
       const std::string printed = std::string(rows.before_answer(row)) +
@@ -103,8 +119,11 @@ TEST(source_rows, each_row_as_the_table_format_makes_it) {
 
 TEST(source_rows, sources_that_are_no_array_give_no_rows) {
   json_ref sources(json_loads(R"({"a":{"device":{"id":"x"}}})", 0, nullptr));
-  EXPECT_EQ(source_rows(sources.get()).size(), 0U);
-  EXPECT_EQ(source_rows(nullptr).size(), 0U);
+  json_ref devices(json_loads(R"([{"id":"x"}])", 0, nullptr));
+  sources_index index(devices.get());
+  EXPECT_EQ(source_rows(sources.get(), index).size(), 0U);
+  EXPECT_EQ(source_rows(nullptr, index).size(), 0U);
+  EXPECT_TRUE(index.on_device("x").empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #ifndef SERVERREPORT_SOURCES_INDEX_H_
 #define SERVERREPORT_SOURCES_INDEX_H_
 
+#include <jansson.h>
+
 #include <cstddef>
 #include <string_view>
 #include <unordered_map>
@@ -10,9 +12,16 @@
 
 class sources_index {
  public:
-  // Adds the source at `position` (of the sources, in array order) whose
-  // "device" -> "id" is the text `device_id`, null where it is absent. The
-  // text must outlive the index.
+  // Takes the "id" texts of the elements of `devices` (anything that is not
+  // an array has none), null where one is absent, as the ids whose sources
+  // are kept; the texts must outlive the index.
+  explicit sources_index(const json_t* devices);
+
+  // Whether some device has the id `device_id` (null: an absent one).
+  bool lists(const char* device_id) const;
+
+  // Adds the source at `position` whose "device" -> "id" is the text
+  // `device_id`, null where it is absent, where some device has that id.
   void add(const char* device_id, size_t position);
 
   // The positions of the sources whose device id is the text `device_id`, in
@@ -23,6 +32,7 @@ class sources_index {
 
  private:
   std::unordered_map<std::string_view, std::vector<size_t>> by_device_id_;
+  bool lists_absent_id_ = false;
   std::vector<size_t> without_device_id_;
   std::vector<size_t> none_;
 };

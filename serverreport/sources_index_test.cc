@@ -29,7 +29,7 @@ std::vector<std::pair<size_t, size_t>> nested_walk_rows(const json_t* devices,
 }
 
 std::vector<std::pair<size_t, size_t>> indexed_rows(const json_t* devices, const json_t* sources) {
-  sources_index index;
+  sources_index index(devices);
   for (size_t s = 0; s < json_array_size(sources); ++s)
     index.add(as_text(object_step(object_step(json_array_get(sources, s), "device"), "id")), s);
   std::vector<std::pair<size_t, size_t>> rows;

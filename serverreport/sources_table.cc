@@ -29,10 +29,10 @@ void print_sources() {
   // Every row is written once, in the order the sources stand in, and grouped
   // by device; a device's walk then prints its rows and asks, row by row, the
   // questions that walking all sources for each device would ask.
-  const source_rows rows(object_step(public_part, "sources"));
-  sources_index sources;
-  for (size_t row = 0; row < rows.size(); ++row) sources.add(rows.device_id(row), row);
-  array_walk(object_step(public_part, "devices"), [&](const json_t* device) {
+  const json_t* devices = object_step(public_part, "devices");
+  sources_index sources(devices);
+  const source_rows rows(object_step(public_part, "sources"), sources);
+  array_walk(devices, [&](const json_t* device) {
     print_out("\nSources on the device with ip: %s\n\n",
               text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str());
     print_column_header();
