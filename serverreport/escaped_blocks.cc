@@ -42,6 +42,13 @@ escaped_blocks::escaped_blocks(sink_function sink, size_t block_bytes)
 
 int escaped_blocks::append(const char* piece, size_t size, void* writer) {
   auto& blocks = *static_cast<escaped_blocks*>(writer);
+  // jansson gives a document in millions of pieces of a few bytes, nearly
+  // all of which fit.
+  if (size < blocks.block_bytes_ - blocks.held_) [[likely]] {
+    std::memcpy(blocks.block_.get() + blocks.held_, piece, size);
+    blocks.held_ += size;
+    return 0;
+  }
   while (size > 0) {
     const size_t taken = std::min(size, blocks.block_bytes_ - blocks.held_);
     std::memcpy(blocks.block_.get() + blocks.held_, piece, taken);
