@@ -102,13 +102,10 @@ void source_rows::add(const json_t* source, sources_index& devices) {
   if (!devices.lists(device_id)) return;
   row r{as_text(members.id), device_id, text_.size(), 0, 0};
   append_text_cell(text_, members.registered_name, 30);
-  const size_t port_from = text_.size();
   char port[24];
   const std::to_chars_result made =
       std::to_chars(port, port + sizeof port, static_cast<long long>(as_integer(members.port)));
-  text_.append(port, made.ptr);
-  pad(text_, port_from, 8);
-  text_ += ' ';
+  append_left(text_, std::string_view(port, static_cast<size_t>(made.ptr - port)), 8);
   append_left(text_, as_truth(members.enabled) ? "true" : "false", 10);
   append_text_cell(text_, members.latency, 15);
   append_text_cell(text_, members.sound_profile, 15);
