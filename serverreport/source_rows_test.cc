@@ -74,9 +74,9 @@ TEST(source_rows, each_row_as_the_table_format_makes_it) {
     json_t* source = json_object();
     for (const char* member : members) {
       if (random() % 8 == 0) continue;
-      json_t* value = random_value(random);
-      if (std::string(member) == "device" && random() % 8 != 0)
-        value = json_pack("{s:s}", "id", random() % 4 == 0 ? "other" : "dev");
+      json_t* value = std::string(member) == "device" && random() % 8 != 0
+                          ? json_pack("{s:s}", "id", random() % 4 == 0 ? "other" : "dev")
+                          : random_value(random);
       if (std::string(member) == "activationSettings" && random() % 4 != 0)
         value = json_pack("{s:o}", "actionActivated", value);
       json_object_set_new(source, member, value);
