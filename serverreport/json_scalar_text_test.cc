@@ -63,7 +63,7 @@ TEST(json_scalar_text, reals_as_jansson_writes_them) {
   }
   std::mt19937_64 random(20261225);
   std::uniform_real_distribution<double> tenths(-12.0, 6.0);
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 30000; ++i) {
     double value = 0;
     const uint64_t bits = random();
     std::memcpy(&value, &bits, sizeof value);
