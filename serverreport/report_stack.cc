@@ -43,9 +43,9 @@ bool main_stack_may_grow_to(size_t bytes) {
 }  // namespace
 
 int run_on_report_stack(int (*report)()) {
-  // Once a second thread exists, the C library locks in every allocation
-  // and every stdio call: a tenth of the report's time, paid for nothing
-  // where the main thread's stack may grow as far as the report's.
+  // Once a second thread exists, the C library takes a lock in every
+  // allocation and every stdio call, paid for nothing where the main
+  // thread's stack may grow as far as the report's.
   if (main_stack_may_grow_to(report_stack_bytes)) return report();
   // Running on the main thread below that would print every ordinary
   // installation, but end a deep document in a stack fault: a silent death,
