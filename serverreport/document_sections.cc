@@ -2,9 +2,9 @@
 
 #include <velmarutils.h>
 
+#include "escaped_blocks.h"
 #include "fetch.h"
 #include "output.h"
-#include "printable_text.h"
 
 namespace {
 
@@ -54,8 +54,21 @@ void print_masked_document(json_ref document, const mask_entry* masks, int32_t c
       mask_json_path(document.get(), components.get(), masks[i].replacement);
     }
   }
-  const printable_text text(json_text(json_dumps(document.get(), JSON_INDENT(2))));
-  print_out("%s\n", text.c_str());
+  escaped_blocks text(write_out);
+  if (json_dump_callback(document.get(), escaped_blocks::append, &text, JSON_INDENT(2)) == 0) {
+    text.finish();
+    print_out("\n");
+    return;
+  }
+  // Only an object or an array is dumped. A document that fails part-way (a
+  // string that is not UTF-8, a document that holds itself: none that a
+  // parser makes) has had its first blocks written already; what was dumped
+  // of it stays, and the line that says it could not be had follows.
+  if (text.handed_over()) {
+    text.finish();
+    print_out("\n");
+  }
+  print_out("%s\n", shown(nullptr));
 }
 
 void print_settings() {

@@ -26,6 +26,11 @@ void print_out(const char* format, ...) {
   va_end(arguments);
 }
 
+void write_out(const char* text, size_t size) {
+  errno = 0;
+  if (std::fwrite(text, 1, size, stdout) != size) note_write_error();
+}
+
 void print_section_header(const char* title) { print_out("\n----- %s -----\n\n", shown(title)); }
 
 int finish_output() {

@@ -2,6 +2,8 @@
 #ifndef SERVERREPORT_OUTPUT_H_
 #define SERVERREPORT_OUTPUT_H_
 
+#include <cstddef>
+
 // Makes a write beyond the process's file-size limit fail with EFBIG, to be
 // reported as any other write error, rather than end the process by SIGXFSZ
 // with nothing said. Call it before anything is written.
@@ -10,6 +12,10 @@ void make_file_size_limit_a_write_error();
 // Formatted print to standard output. Write errors are caught once, at the
 // end, by finish_output.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes `size` bytes to standard output as they are; write errors are
+// caught as print_out's.
+void write_out(const char* text, size_t size);
 
 // The line that opens every section that writes anything.
 void print_section_header(const char* title);

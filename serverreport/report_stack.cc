@@ -1,6 +1,7 @@
 #include "report_stack.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include "out_of_memory.h"
 
@@ -33,14 +34,24 @@ void* run_call(void* argument) {
   return nullptr;
 }
 
+bool main_stack_may_grow_to(size_t bytes) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0) return false;
+  return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= bytes;
+}
+
 }  // namespace
 
 int run_on_report_stack(int (*report)()) {
-  // Running on the main thread instead would print every ordinary
-  // installation, but end a deep document under a small stack limit in a
-  // stack fault: a silent death, where the report promises a line on
-  // standard error. A thread fails to start only when its stack cannot be
-  // mapped or the system has no task left, so the report says it ran out.
+  // Once a second thread exists, the C library takes a lock in every
+  // allocation and every stdio call, paid for nothing where the main
+  // thread's stack may grow as far as the report's.
+  if (main_stack_may_grow_to(report_stack_bytes)) return report();
+  // Running on the main thread below that would print every ordinary
+  // installation, but end a deep document in a stack fault: a silent death,
+  // where the report promises a line on standard error. A thread fails to
+  // start only when its stack cannot be mapped or the system has no task
+  // left, so the report says it ran out.
   thread_attributes attributes;
   report_call call{report, 1};
   pthread_t thread{};

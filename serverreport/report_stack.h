@@ -13,10 +13,12 @@
 // address-space limit.
 constexpr size_t report_stack_bytes = size_t{4} << 20;
 
-// Runs `report` on a thread with report_stack_bytes of stack and returns what
-// it returns. The calling thread only waits for it, so the report still runs
-// on one thread at a time. Where the thread cannot be had, the program ends
-// as out of memory (see out_of_memory.h).
+// Runs `report` with at least report_stack_bytes of stack and returns what it
+// returns: on the calling thread, the main one, when the process's stack
+// limit lets its stack grow that far; otherwise on a thread of its own with
+// that stack, for which the calling thread only waits, so the report runs on
+// one thread at a time either way. Where that thread cannot be had, the
+// program ends as out of memory (see out_of_memory.h).
 int run_on_report_stack(int (*report)());
 
 #endif  // SERVERREPORT_REPORT_STACK_H_

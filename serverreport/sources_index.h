@@ -5,25 +5,36 @@
 
 #include <jansson.h>
 
+#include <cstddef>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 class sources_index {
  public:
-  // Indexes the elements of `sources` (anything that is not an array has
-  // none), which must outlive the index.
-  explicit sources_index(const json_t* sources);
+  // Takes the "id" texts of the elements of `devices` (anything that is not
+  // an array has none), null where one is absent, as the ids whose sources
+  // are kept; the texts must outlive the index.
+  explicit sources_index(const json_t* devices);
 
-  // The sources whose "device" -> "id" is the text `device_id`, in array
-  // order, each as often as it stands there. A null id finds the sources
-  // whose device id is absent. Ids match byte for byte, letter case included.
-  const std::vector<const json_t*>& on_device(const char* device_id) const;
+  // Whether some device has the id `device_id` (null: an absent one).
+  bool lists(const char* device_id) const;
+
+  // Adds the source at `position` whose "device" -> "id" is the text
+  // `device_id`, null where it is absent, where some device has that id.
+  void add(const char* device_id, size_t position);
+
+  // The positions of the sources whose device id is the text `device_id`, in
+  // the order they were added, each as often as it was. A null id finds the
+  // sources whose device id is absent. Ids match byte for byte, letter case
+  // included.
+  const std::vector<size_t>& on_device(const char* device_id) const;
 
  private:
-  std::unordered_map<std::string_view, std::vector<const json_t*>> by_device_id_;
-  std::vector<const json_t*> without_device_id_;
-  std::vector<const json_t*> none_;
+  std::unordered_map<std::string_view, std::vector<size_t>> by_device_id_;
+  bool lists_absent_id_ = false;
+  std::vector<size_t> without_device_id_;
+  std::vector<size_t> none_;
 };
 
 #endif  // SERVERREPORT_SOURCES_INDEX_H_

@@ -5,7 +5,8 @@ Generates installations from a seed whose texts are drawn from every
 character the report holds back and from their near misses, runs the report
 on each through our library, and requires of each run: exit status 0, an
 empty standard error, no held-back character raw anywhere in the report but
-the line breaks of its own layout, the device line and both tables' rows as
+the line breaks of its own layout (three more installations hold runs of them
+longer than the blocks a document is written in), the device line and both tables' rows as
 the rule below makes them from the documents, and the Configuration and
 Runtime sections reading back as the same JSON values.
 
@@ -89,6 +90,17 @@ def installation(rng):
     return t, source, configuration, status
 
 
+def across_blocks(rng, shift):
+    """An installation whose status holds runs of held-back characters of
+    two and three bytes far longer than the blocks a document is written in,
+    shifted by `shift` bytes: over shifts 0, 1 and 2, some block boundary
+    falls inside a character of each run, whatever the blocks' size."""
+    t, source, configuration, _ = installation(rng)
+    status = {"two bytes": "a" * shift + "\u0085" * 150000,
+              "three bytes": "a" * shift + "\u2028\u202e" * 50000}
+    return t, source, configuration, status
+
+
 def expected_lines(t, source):
     row = " ".join([
         left(escaped(t["name"]), 30), left("1", 8), left("false", 10),
@@ -142,8 +154,9 @@ def main():
     rng = random.Random(seed)
     failures = 0
     with tempfile.TemporaryDirectory() as directory:
-        for case in range(count):
-            t, source, configuration, status = installation(rng)
+        for case in range(count + 3):
+            made = installation(rng) if case < count else across_blocks(rng, case - count)
+            t, source, configuration, status = made
             # Half the documents spell everything beyond ASCII as \u escapes,
             # half hold it raw.
             ascii_only = bool(rng.getrandbits(1))
@@ -164,7 +177,7 @@ def main():
                 print("installation %d of seed %d:" % (case, seed))
                 for problem in problems:
                     print("  " + problem)
-    print("%d installations, %d failed" % (count, failures))
+    print("%d installations, %d failed" % (count + 3, failures))
     return 1 if failures else 0
 
 
