@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "c_boundary.h"
+#include "config_index.h"
 #include "document_directory.h"
 #include "jansson_decode.h"
 #include "json_loader.h"
@@ -21,6 +22,9 @@ const char* document_directory() {
 }
 
 json_t* load_document(const char* file_name) {
+  // A configuration the caller has released since its look-ups is freed
+  // before the next document is read, not held beside it.
+  release_configuration_index();
   return without_exceptions(
       [file_name]() -> json_t* {
         padded_text contents;
