@@ -56,13 +56,13 @@ class document_index {
   struct collection_index {
     std::string collection;
     std::string key;
-    json_t* indexed;  // the collection when indexed; only compared
+    json_t* indexed = nullptr;  // the collection when indexed; only compared
     element_refs refs;
     text_map<element_ref> first_by_key;
   };
   struct schedule_index {
-    json_t* selections;  // the collections when indexed; only compared
-    json_t* schedulable;
+    json_t* selections = nullptr;  // the collections when indexed; only compared
+    json_t* schedulable = nullptr;
     element_refs refs;
     // A source's id, the source selection that names it and the
     // schedulable selection that names that one.
