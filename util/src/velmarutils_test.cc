@@ -374,7 +374,9 @@ TEST(SourceIsSchedulable, AgreesWithTheLookUpsOnTheSampleInstallation) {
 
 // The report asks once per row over one document, but nothing stops a caller
 // from changing the document, or releasing it and fetching another, between
-// two questions: every answer must come from the document as it is then.
+// two questions: an answer whose selection no longer names its source is
+// seen to be stale and asked again of the document as it is then, and a
+// document given after another is never answered for as that one.
 TEST(SourceIsSchedulable, AnswersFromTheDocumentAsItIsNow) {
   const char* text = R"({"internal": {
     "sourceSelections": [{"id": "sel1", "source": {"id": "s1"}}],
