@@ -3,7 +3,7 @@
 # so that a package renamed there is renamed here too. The program package
 # is named after the source; the library package is the one in section libs,
 # its development package the one in libdevel.
-control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
+control=$(dirname "${BASH_SOURCE[0]}")/../../debian/control
 package_in_section() {  # section
   awk -v section="$1" 'BEGIN { RS = "" }
     $0 ~ "(^|\n)Section: " section "(\n|$)" { sub(/^(.*\n)?Package: /, ""); sub(/\n.*/, ""); print }' "$control"
