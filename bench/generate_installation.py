@@ -2,7 +2,8 @@
 """Writes a large, well-formed installation: the four documents the report reads.
 
 Usage: generate_installation.py DIR [--devices N] [--sources N] [--selections N]
-       [--source-selections N] [--data-store-mb MB] [--seed N] [--quiet]
+       [--source-selections N] [--shape grown|misses|far] [--data-store-mb MB]
+       [--seed N] [--quiet]
 
 The documents are compact UTF-8 JSON with a final line break; the same seed
 and parameters give the same bytes. A MB is 1,000,000 bytes.
@@ -14,7 +15,7 @@ import os
 import random
 import sys
 
-from installation_configuration import make_configuration
+from installation_configuration import SHAPES, make_configuration
 from installation_documents import make_data_store, make_settings, make_status
 
 
@@ -40,6 +41,8 @@ def main(argv=None):
     parser.add_argument("--source-selections", type=int,
                         help="source selections, at least one per schedulable one "
                              "(default three per schedulable one)")
+    parser.add_argument("--shape", choices=SHAPES, default="grown",
+                        help="how the schedulable selections' chains resolve (default grown)")
     parser.add_argument("--data-store-mb", type=float, default=5.0)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--quiet", action="store_true")
@@ -55,7 +58,7 @@ def main(argv=None):
     # leaves the documents that do not depend on it as they were.
     configuration = make_configuration(random.Random("%d/configuration" % args.seed),
                                        args.devices, args.sources, args.selections,
-                                       args.source_selections)
+                                       args.source_selections, args.shape)
     documents = {
         "settings.json": make_settings(random.Random("%d/settings" % args.seed)),
         "configuration.json": configuration,

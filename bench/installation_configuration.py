@@ -10,6 +10,11 @@ rather than a tidy one:
   * "internal" -> "schedulableSourceSelections", and beside it the
     "sourceSelections" they name, a few of which name a source or are named
     by a schedulable selection that does not exist.
+
+Two other shapes of the selections put the look-ups at their worst: "misses",
+where no schedulable selection names a source selection that exists and no
+source selection names a source that exists; and "far", where every chain
+resolves, each link to an element in the last tenth of its collection.
 """
 
 from installation_values import any_json, ipv4, nice_name, uid, word
@@ -101,9 +106,48 @@ def make_external_sources(rng, count):
     return external
 
 
-def make_selections(rng, schedulable_count, selection_count, sources):
+SHAPES = ("grown", "misses", "far")
+
+
+def schedulable_entry(rng, named):
+    return {
+        "id": uid(rng),
+        "niceName": nice_name(rng),
+        "sourceSelection": {"id": named},
+        "schedule": {"cron": "%d %d * * %d" % (rng.randint(0, 59), rng.randint(0, 23),
+                                                rng.randint(0, 6))},
+    }
+
+
+def source_selection(rng, target):
+    return {"id": uid(rng), "name": nice_name(rng), "source": {"id": target},
+            "priority": rng.randint(1, 10)}
+
+
+def last_tenth(items):
+    return items[len(items) - max(1, len(items) // 10):]
+
+
+def make_worst_selections(rng, shape, schedulable_count, selection_count, sources):
+    """The selections of the shapes "misses" and "far"."""
+    count = max(selection_count, schedulable_count, 1)
+    if shape == "misses":
+        selections = [source_selection(rng, uid(rng)) for _ in range(count)]
+        return [schedulable_entry(rng, uid(rng)) for _ in range(schedulable_count)], selections
+    targets = last_tenth([s["id"] for s in sources]) or [uid(rng)]
+    # Nothing before the last tenth is named; what is there names no source.
+    selections = [source_selection(rng, uid(rng)) for _ in range(count - max(1, count // 10))]
+    selections += [source_selection(rng, rng.choice(targets)) for _ in range(max(1, count // 10))]
+    named = last_tenth(selections)
+    return ([schedulable_entry(rng, rng.choice(named)["id"]) for _ in range(schedulable_count)],
+            selections)
+
+
+def make_selections(rng, schedulable_count, selection_count, sources, shape="grown"):
     """The schedulable source selections and the source selections; each
     schedulable one names one of its own, the rest name nothing schedulable."""
+    if shape != "grown":
+        return make_worst_selections(rng, shape, schedulable_count, selection_count, sources)
     source_ids = [s["id"] for s in sources]
 
     def selection():
@@ -111,28 +155,23 @@ def make_selections(rng, schedulable_count, selection_count, sources):
             target = rng.choice(source_ids)
         else:
             target = uid(rng)  # the source was removed since
-        return {"id": uid(rng), "name": nice_name(rng), "source": {"id": target},
-                "priority": rng.randint(1, 10)}
+        return source_selection(rng, target)
 
     selections = [selection() for _ in range(max(selection_count, schedulable_count))]
     schedulable = []
     for i in range(schedulable_count):
         named = selections[i]["id"] if rng.random() >= 0.03 else uid(rng)  # removed since
-        schedulable.append({
-            "id": uid(rng),
-            "niceName": nice_name(rng),
-            "sourceSelection": {"id": named},
-            "schedule": {"cron": "%d %d * * %d" % (rng.randint(0, 59), rng.randint(0, 23),
-                                                    rng.randint(0, 6))},
-        })
+        schedulable.append(schedulable_entry(rng, named))
     rng.shuffle(selections)
     return schedulable, selections
 
 
-def make_configuration(rng, devices_count, sources_count, schedulable_count, selection_count):
+def make_configuration(rng, devices_count, sources_count, schedulable_count, selection_count,
+                       shape="grown"):
     devices = make_devices(rng, devices_count)
     sources = make_sources(rng, sources_count, devices)
-    schedulable, selections = make_selections(rng, schedulable_count, selection_count, sources)
+    schedulable, selections = make_selections(rng, schedulable_count, selection_count, sources,
+                                              shape)
     zones = [{"id": uid(rng), "name": nice_name(rng),
               "devices": [d["id"] for d in rng.sample(devices, min(len(devices),
                                                                    rng.randint(1, 8)))]}

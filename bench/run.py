@@ -2,11 +2,15 @@
 """Times velmar-serverreport against the floor, the stand-in library and jq.
 
 Usage: run.py BUILD_DIR [--size D:S:SEL:MB]... [--rounds N] [--keep DIR]
-              [--source-selections N] [--seed N]
+              [--source-selections N] [--shape SHAPE] [--seed N]
+       run.py BUILD_DIR --scaling [--rounds N] [--keep DIR] [--seed N]
 
 BUILD_DIR is the project's CMake build directory (Release). For every size an
-installation is generated, the four programs are checked for doing the work
+installation is generated, the five programs are checked for doing the work
 they stand for, and then timed in interleaved rounds with stdout to /dev/null.
+With --scaling the sizes are those of a site whose look-ups would grow with
+the square of its size: N sources on one device, N schedulable and N source
+selections, N from 10,000 to 80,000, in each shape of the selections.
 """
 
 import argparse
@@ -19,10 +23,13 @@ import time
 
 import checks
 import summary
+from installation_configuration import SHAPES
 from timing import BenchError, Program, interleave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = ["2500:25000:100:5", "5000:50000:100:10"]
+SCALING_SOURCES = [10000, 20000, 40000, 80000]
+SCALING_DATA_STORE_MB = 0.1  # small, so that the configuration is nearly all the work
 
 
 def parse_size(text):
@@ -36,13 +43,16 @@ def parse_size(text):
     return size
 
 
-def generate(size, root, seed, source_selections):
+def generate(size, root, seed, source_selections, shape):
     devices, sources, selections, mb = size
     name = "d%d-s%d-sel%d-mb%g-seed%d" % (devices, sources, selections, mb, seed)
     options = []
     if source_selections is not None:
         name += "-ss%d" % source_selections
         options = ["--source-selections", str(source_selections)]
+    if shape != "grown":
+        name += "-" + shape
+        options += ["--shape", shape]
     out = os.path.join(root, name)
     script = os.path.join(HERE, "generate_installation.py")
     argv = [sys.executable, script, out,
@@ -96,6 +106,23 @@ def check(programs, stand_in_dir, build, scratch):
     os.unlink(path)
 
 
+def run_sizes(build, root, scratch, seed, rounds, runs):
+    """runs: (size, source selections, shape) in order; gives (size, programs
+    by name) for each."""
+    results = []
+    for size, source_selections, shape in runs:
+        print("\n== %d devices, %d sources, %d schedulable selections, %g MB data store" % size
+              + ("" if source_selections is None else ", %d source selections" % source_selections)
+              + ("" if shape == "grown" else ", shape " + shape))
+        installation = generate(size, root, seed, source_selections, shape)
+        programs, stand_in_dir = programs_for(build, installation)
+        check(programs, stand_in_dir, build, scratch)
+        interleave(programs, rounds)
+        summary.print_size(*([programs] + programs))
+        results.append((size, {p.name: p for p in programs}))
+    return results
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build", help="the project's CMake build directory")
@@ -107,8 +134,16 @@ def main(argv=None):
     parser.add_argument("--source-selections", type=int, metavar="N",
                         help="source selections in every installation (default: the "
                              "generator's, three per schedulable selection)")
+    parser.add_argument("--shape", choices=SHAPES, default="grown",
+                        help="how the schedulable selections' chains resolve (default grown)")
+    parser.add_argument("--scaling", action="store_true",
+                        help="every shape at N sources, N schedulable and N source selections "
+                             "on one device, N = %s" % ", ".join(map(str, SCALING_SOURCES)))
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args(argv)
+    if args.scaling and (args.size or args.source_selections is not None
+                         or args.shape != "grown"):
+        parser.error("--scaling sets the sizes, source selections and shapes itself")
     sizes = args.size or [parse_size(s) for s in SIZES]
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
@@ -124,21 +159,21 @@ def main(argv=None):
     root = args.keep or temporary.name
     os.makedirs(root, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="velmar-bench-out-")
-    results = []
     try:
-        for size in sizes:
-            print("\n== %d devices, %d sources, %d schedulable selections, %g MB data store"
-                  % size)
-            installation = generate(size, root, args.seed, args.source_selections)
-            programs, stand_in_dir = programs_for(build, installation)
-            check(programs, stand_in_dir, build, scratch)
-            interleave(programs, args.rounds)
-            summary.print_size(*([programs] + programs))
-            results.append((size, {p.name: p for p in programs}))
-        if len(results) > 1:
-            print("\n== growth of the median time from one size to the next")
-            summary.print_growth(results)
-            summary.print_peer_at_largest(results[-1][1])
+        if args.scaling:
+            by_shape = []
+            for shape in SHAPES:
+                runs = [((1, n, n, SCALING_DATA_STORE_MB), n, shape) for n in SCALING_SOURCES]
+                by_shape.append((shape, run_sizes(build, root, scratch, args.seed, args.rounds,
+                                                  runs)))
+            summary.print_scaling(by_shape)
+        else:
+            results = run_sizes(build, root, scratch, args.seed, args.rounds,
+                                [(size, args.source_selections, args.shape) for size in sizes])
+            if len(results) > 1:
+                print("\n== growth of the median time from one size to the next")
+                summary.print_growth(results)
+                summary.print_peer_at_largest(results[-1][1])
     except BenchError as error:
         print("FAILED: %s" % error, file=sys.stderr)
         return 1

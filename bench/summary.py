@@ -9,6 +9,13 @@ STAND_IN_TO_FLOOR = 1.10
 DOUBLING_GROWTH = 2.2
 RSS_TO_FLOOR = 1.10
 REPORT_TO_JQ = 1.00
+# Where a site's shape would make the look-ups quadratic: the growth per
+# doubling of every shape, the report against jq at 40,000 sources, and the
+# growth from 10,000 to 40,000.
+SCALING_GROWTH = 2.3
+SCALING_REPORT_TO_JQ = 3.00
+SCALING_SOURCES_AT = 40000
+SCALING_FOURFOLD_GROWTH = 5.2
 
 
 def cpu_model():
@@ -66,12 +73,13 @@ def print_size(programs, report, stand_in, floor, floor_loadb, peer):
 
 
 def is_doubling(smaller, larger):
-    d0, s0, _, mb0 = smaller
-    d1, s1, _, mb1 = larger
-    return (d1, s1, mb1) == (2 * d0, 2 * s0, 2 * mb0)
+    """The sources double, and every other count doubles or stays."""
+    d0, s0, sel0, mb0 = smaller
+    d1, s1, sel1, mb1 = larger
+    return s1 == 2 * s0 and all(b in (a, 2 * a) for a, b in ((d0, d1), (sel0, sel1), (mb0, mb1)))
 
 
-def print_growth(results):
+def print_growth(results, limit=DOUBLING_GROWTH):
     """results: (size, programs by name) for every size, in order."""
     rows = []
     for (size0, before), (size1, after) in zip(results, results[1:]):
@@ -80,7 +88,7 @@ def print_growth(results):
                     + ["%.2f" % (after[name].median_wall() / before[name].median_wall())
                        for name in ("report", "report(stand-in)", "floor", "floor(json_loadb)",
                                     "jq")]
-                    + [verdict(growth, DOUBLING_GROWTH) if is_doubling(size0, size1) else "-"])
+                    + [verdict(growth, limit) if is_doubling(size0, size1) else "-"])
     print_table(["step", "report", "stand-in", "floor", "floor(json_loadb)", "jq",
                  "report growth"], rows)
 
@@ -88,3 +96,28 @@ def print_growth(results):
 def print_peer_at_largest(largest):
     ratio = largest["report"].median_wall() / largest["jq"].median_wall()
     print("report/jq at the largest size " + verdict(ratio, REPORT_TO_JQ))
+
+
+def print_scaling(by_shape):
+    """by_shape: (shape, results as print_growth takes them) for every shape."""
+    rows = []
+    for shape, results in by_shape:
+        print("\n== shape %s: growth of the median time from one size to the next" % shape)
+        print_growth(results, SCALING_GROWTH)
+        by_sources = {size[1]: programs for size, programs in results}
+        at = by_sources.get(SCALING_SOURCES_AT)
+        smallest = by_sources.get(SCALING_SOURCES_AT // 4)
+        if at is None:
+            continue
+        report, peer = at["report"].median_wall(), at["jq"].median_wall()
+        fourfold = report / smallest["report"].median_wall() if smallest else None
+        # On a busy machine the processor time of these one-threaded
+        # programs says more than their wall-clock time.
+        cpu_ratio = at["report"].median_cpu() / at["jq"].median_cpu()
+        rows.append([shape, "%.3f" % report, "%.3f" % peer,
+                     verdict(report / peer, SCALING_REPORT_TO_JQ), "%.2f" % cpu_ratio,
+                     verdict(fourfold, SCALING_FOURFOLD_GROWTH) if fourfold else "-"])
+    if rows:
+        print("\n== at %d sources" % SCALING_SOURCES_AT)
+        print_table(["shape", "report s", "jq s", "report/jq", "report/jq cpu",
+                     "report %d -> %d" % (SCALING_SOURCES_AT // 4, SCALING_SOURCES_AT)], rows)

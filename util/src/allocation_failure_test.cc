@@ -88,35 +88,48 @@ TEST_F(allocation_failure_test, FetchesThatJsonLoadbDecides) {
   std::filesystem::remove_all(dir);
 }
 
+// The look-ups build their index on the first call for a document and keep
+// it until the next fetch, which lets it go with its reference on the
+// document. So each failure falls on a fresh document, and the blocks are
+// counted once that next fetch is over. An index that cannot be built leaves
+// the answer to the scan, which gives the same.
 TEST_F(allocation_failure_test, LookUpsGiveTheirAnswerOrNotFound) {
   setenv("VELMAR_IPC_DIR", VELMAR_TEST_DATA, 1);
-  const json_ref configuration(ipc_files_get_configuration());
-  ASSERT_NE(configuration, nullptr);
-  json_t* conf = configuration.get();
   // A schedulable source: deciding that takes memory of its own.
   const char* source_id = "a1f0c3d2-5b6e-4f70-8a91-b2c3d4e5f601";
-  json_t* const source = util_conf_find_resource(conf, "sources", "id", source_id);
-  ASSERT_NE(source, nullptr);
-  ASSERT_EQ(util_conf_source_is_schedulable(conf, source_id), 1);
-  size_t refused = 0;
+  // What a first fetch makes once, for every later one, is not the sweep's.
+  json_decref(ipc_files_get_configuration());
+  json_decref(ipc_files_get_status());
+  size_t failed = 0;
   for (size_t n = 1;; ++n) {
-    start_counting(n);
+    start_counting(0);  // from here the document's blocks count as held
+    json_t* const conf = ipc_files_get_configuration();
+    ASSERT_NE(conf, nullptr);
+    const json_t* source = nullptr;
+    size_t i = 0;
+    json_t* element = nullptr;
+    json_array_foreach(json_object_get(json_object_get(conf, "public"), "sources"), i, element) {
+      const char* id = json_string_value(json_object_get(element, "id"));
+      if (source == nullptr && id != nullptr && std::string(id) == source_id) source = element;
+    }
+    ASSERT_NE(source, nullptr);
+    fail_from_now(n);
     const int schedulable = util_conf_source_is_schedulable(conf, source_id);
     json_t* const found = util_conf_find_resource(conf, "sources", "id", source_id);
     const size_t made = allocations_made();
+    fail_from_now(0);
+    json_decref(conf);
+    json_decref(ipc_files_get_status());  // the next fetch lets the index go
     const long held = blocks_held();
     pause_counting();
     EXPECT_EQ(held, 0) << "allocation " << n << " failed";
-    EXPECT_TRUE(found == source || found == nullptr) << "allocation " << n << " failed";
-    EXPECT_TRUE(schedulable == 1 || schedulable == 0);
-    if (made < n) {
-      EXPECT_EQ(schedulable, 1);
-      EXPECT_EQ(found, source);
-      break;
-    }
-    if (schedulable == 0) ++refused;
+    EXPECT_EQ(found, source) << "allocation " << n << " failed";
+    EXPECT_EQ(schedulable, 1) << "allocation " << n << " failed";
+    if (made < n || HasFailure()) break;
+    ++failed;
   }
-  EXPECT_GT(refused, 0u);
+  // Without a single failure the sweep never reached the index.
+  EXPECT_GT(failed, 0u);
 }
 
 }  // namespace

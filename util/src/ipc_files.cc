@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "c_boundary.h"
+#include "config_index.h"
 #include "document_directory.h"
 #include "jansson_decode.h"
 #include "json_loader.h"
@@ -26,6 +27,9 @@ const char* document_directory() {
 // from errno, which is otherwise left as it was: a missing document is no
 // failure of the process.
 json_t* load_document(const char* file_name) {
+  // A configuration the caller has released since its look-ups is freed
+  // before the next document is read, not held beside it.
+  release_configuration_index();
   const int errno_before = errno;
   int shortage = not_a_document;
   json_t* const document = without_exceptions(

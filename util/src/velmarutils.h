@@ -11,6 +11,26 @@
 // they are given; an object they return is borrowed from it, valid while the
 // caller holds that configuration, and never released by the caller. Every
 // text argument may be null.
+//
+// The look-ups answer from an index of the configuration they are given,
+// built in one pass on the first call for that document, so that a caller
+// asking once per row pays for the document once. The index holds a
+// reference on its document: a document released by the caller lives on
+// until the next fetch, the next look-up in another document or the end of
+// the process, whichever comes first, and no other document can be given at
+// its address meanwhile. One document is indexed at a time; any thread may
+// call at any time.
+//
+// The look-ups assume that the document does not change between calls (the
+// report never changes a configuration it looks up in), and answer for it as
+// it was when first asked about. A caller that changes it between two calls
+// may get null or 0 where the document now holds an answer, or an object
+// that is no longer the first; but an object given is always, as the
+// document is now, an object of the named collection whose member `key` is
+// the string `value`, and a 1 always has a schedulable source selection
+// naming a source selection whose "source" is that source. Where that is no
+// longer so, the index is built again and answers for the document as it is
+// now. To have every answer for a changed document, fetch it anew.
 #ifndef VELMARUTILS_H_
 #define VELMARUTILS_H_
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "json_testing.h"
 
@@ -114,7 +115,10 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
                   {"id": "e", "n": 3}, {"id": "", "n": 4}],
       "sources": {"first": {"id": "s1"}, "second": {"id": "s2"}, "third": "s3"},
       "both": [{"id": "public"}],
-      "empty": []
+      "empty": [],
+      "one": [{"id": "only", "n": 1}],
+      "duplicates": [{"id": "first", "n": 1}, {"id": "m"}, {"id": "last", "n": 2},
+                     {"id": "first", "n": 3}, {"id": "last", "n": 4}]
     },
     "internal": {
       "sourceSelections": [{"id": "sel1"}],
@@ -155,6 +159,11 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
       {"both", "id", "internal", nullptr, 0},
       {"empty", "id", "internal", nullptr, 0},  // an empty public collection still hides
       {"missing", "id", "x", nullptr, 0},
+      {"one", "id", "only", "only", 1},  // a collection of one element
+      {"one", "id", "on", nullptr, 0},
+      {"duplicates", "id", "first", "first", 1},  // the first element's id again later
+      {"duplicates", "id", "last", "last", 2},    // the last element's id earlier
+      {"duplicates", "id", "m", "m", 0},
       {nullptr, "id", "d1", nullptr, 0},
       {"devices", nullptr, "d1", nullptr, 0},
       {"devices", "id", nullptr, nullptr, 0},
@@ -173,6 +182,40 @@ TEST(FindResource, FindsTheFirstMatchingObject) {
     EXPECT_EQ(json_integer_value(json_object_get(found, "n")), c.n);
   }
   EXPECT_EQ(util_conf_find_resource(nullptr, "devices", "id", "d1"), nullptr);
+}
+
+// A document may be allocated where a released one was: every answer is the
+// new document's, whatever the library kept of the one before.
+TEST(FindResource, AnswersForADocumentGivenAfterAnotherWasReleased) {
+  // Made beforehand, so that each document is parsed right where the one
+  // before was released, block for block of the same sizes.
+  std::vector<std::string> ids;
+  std::vector<std::string> finds;
+  std::vector<std::string> schedules;
+  for (int round = 0; round < 8; ++round) {
+    ids.push_back("s" + std::to_string(round));
+    finds.push_back(R"({"public": {"sources": [{"id": ")" + ids.back() + R"("}]}})");
+    schedules.push_back(R"({"internal": {"sourceSelections": [{"id": "sel", "source": {"id": ")" +
+                        ids.back() + R"("}}],
+        "schedulableSourceSelections": [{"sourceSelection": {"id": "sel"}}]}})");
+  }
+  for (size_t round = 0; round < ids.size(); ++round) {
+    const json_ref configuration = parse(finds[round].c_str());
+    json_t* conf = configuration.get();
+    const char* id = ids[round].c_str();
+    EXPECT_EQ(util_conf_find_resource(conf, "sources", "id", id),
+              json_array_get(json_object_get(json_object_get(conf, "public"), "sources"), 0))
+        << id;
+    EXPECT_EQ(util_conf_find_resource(conf, "sources", "id", ids[0].c_str()) != nullptr, round == 0)
+        << id;
+  }
+  for (size_t round = 0; round < ids.size(); ++round) {
+    const json_ref configuration = parse(schedules[round].c_str());
+    const char* id = ids[round].c_str();
+    EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), id), 1) << id;
+    EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), ids[0].c_str()), round == 0)
+        << id;
+  }
 }
 
 TEST(FindResource, ReturnsAnObjectBorrowedFromTheDocument) {
@@ -331,7 +374,9 @@ TEST(SourceIsSchedulable, AgreesWithTheLookUpsOnTheSampleInstallation) {
 
 // The report asks once per row over one document, but nothing stops a caller
 // from changing the document, or releasing it and fetching another, between
-// two questions: every answer must come from the document as it is then.
+// two questions: an answer whose selection no longer names its source is
+// seen to be stale and asked again of the document as it is then, and a
+// document given after another is never answered for as that one.
 TEST(SourceIsSchedulable, AnswersFromTheDocumentAsItIsNow) {
   const char* text = R"({"internal": {
     "sourceSelections": [{"id": "sel1", "source": {"id": "s1"}}],

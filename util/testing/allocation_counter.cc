@@ -61,6 +61,11 @@ void start_counting(size_t fail_at) {
   held = 0;
   counting = true;
 }
+void fail_from_now(size_t fail_at) {
+  made = 0;
+  failing = fail_at;
+  counting = true;
+}
 void pause_counting() { counting = false; }
 void resume_counting() { counting = true; }
 size_t allocations_made() { return made; }

@@ -10,6 +10,9 @@
 // none). Only blocks made while counting are held; only their release, also
 // while counting, lets them go.
 void start_counting(size_t fail_at);
+// Counts on from zero, with the `fail_at`-th allocation from now failing (0:
+// none); the blocks held stay held.
+void fail_from_now(size_t fail_at);
 // Neither counts nor fails until start_counting or resume_counting; the
 // blocks held stay held.
 void pause_counting();
