@@ -8,7 +8,7 @@
 #                     report's excerpt is tests/sample.out's own lines
 #   doc/tests.md      every `scripts/test STAGE` names a stage of scripts/test
 #   doc/benchmark.md  the release build; bench/run.py on it, with the sizes
-#                     and rounds cut to seconds
+#                     and rounds cut to seconds; every other run's options
 #
 # Not run here: scripts/test itself (this runs inside it), the cross build
 # (the arm64 stage), dpkg-buildpackage (the package stage, in copies),
@@ -66,6 +66,14 @@ done
 while IFS= read -r line; do
   run doc/benchmark.md "$line"
 done < <(commands doc/benchmark.md | grep '^cmake ')
-bench=$(command_of doc/benchmark.md "python3 bench/run.py")
+# The default run, cut to seconds; the scaling run takes minutes, so only
+# its options are checked against the runner's own.
+bench=$(command_of doc/benchmark.md "python3 bench/run.py build-release --keep")
 run doc/benchmark.md "${bench% --keep *} --size 20:200:10:1 --rounds 1 --keep $scratch/bench"
+python3 bench/run.py --help >"$scratch/help"
+while IFS= read -r line; do
+  for option in $(grep -o -- '--[a-z-]*' <<<"$line"); do
+    grep -qF -- "$option" "$scratch/help" || fail "doc/benchmark.md: '$line': bench/run.py has no $option"
+  done
+done < <(commands doc/benchmark.md | grep '^python3 bench/run.py ')
 echo "doc_commands.sh: passed"
