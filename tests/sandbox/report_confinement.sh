@@ -20,13 +20,20 @@ if [[ $? -eq 77 ]]; then
   exit 77
 fi
 
+# The loader splits LD_PRELOAD at blanks and colons, so the shim is named
+# from the working directory, wherever the build lies; the runs start there.
+ln -s "$shim" "$scratch/seccomp_status.so"
+cp -r "$sample" "$scratch/installation"
+cd "$scratch" || exit 1
+
 failed=0
 # description, expected Seccomp field, expected report, documents, then
 # environment words for the run
 check() {
   local description=$1 mode=$2 expected=$3 documents=$4
   shift 4
-  env "$@" LD_PRELOAD="$shim" SECCOMP_STATUS_LOG="$scratch/status" VELMAR_IPC_DIR="$documents" \
+  env "$@" LD_PRELOAD=./seccomp_status.so SECCOMP_STATUS_LOG="$scratch/status" \
+    VELMAR_IPC_DIR="$documents" \
     ASAN_OPTIONS=verify_asan_link_order=0 "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null
   local status=$?
   [[ $status -eq 0 && ! -s $scratch/err ]] ||
@@ -39,10 +46,7 @@ check() {
 check "our library" 2 "$sample_out" "$sample"
 # A relative directory: root's walk of the path starts at the working
 # directory, which it asks the kernel for.
-cd "$(dirname "$sample")" || exit 1
-check "our library, the directory named from the working directory" 2 "$sample_out" \
-  "$(basename "$sample")"
-cd - >/dev/null || exit 1
+check "our library, the directory named from the working directory" 2 "$sample_out" installation
 check "seccomp unavailable" 0 "$sample_out" "$sample" SECCOMP_UNAVAILABLE=1
 # The double writes its call log, which a confined process could not.
 : >"$scratch/calls"
