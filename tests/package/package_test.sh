@@ -90,7 +90,6 @@ expect_contents "$controller" <<EOF
 -rw-r--r-- $collections/velmar/serverreport/meta/runtime.yml
 -rw-r--r-- $collections/velmar/serverreport/playbooks/collect_reports.yml
 -rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/defaults/main.yml
--rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/meta/argument_specs.yml
 -rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/meta/main.yml
 -rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/tasks/main.yml
 -rw-r--r-- ./usr/share/doc/$controller_package/README.md
