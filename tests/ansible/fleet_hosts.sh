@@ -57,7 +57,11 @@ echo 'velmar ALL=(ALL:ALL) ALL' >"$work/b/etc/sudoers.d/velmar"
 echo 'velmar:fleet-sudo-password' | in_root "$work/b" chpasswd
 echo 'velmar ALL=(ALL:ALL) NOPASSWD: ALL' >"$work/c/etc/sudoers.d/velmar"
 chmod 0440 "$work"/[abc]/etc/sudoers.d/velmar
-apt_in_root "$work/c" purge python3 python3-minimal python3.11 python3.11-minimal >/dev/null
+# Every Python of the release, whatever its version: python3.11 on Debian 12,
+# python3.13 on 13.
+mapfile -t pythons < <(dpkg-query --admindir="$work/c/var/lib/dpkg" -W -f='${Package}\n' 'python3*' |
+  grep -E '^python3(\.[0-9]+)?(-minimal)?$')
+apt_in_root "$work/c" purge "${pythons[@]}" >/dev/null
 ! compgen -G "$work/c/usr/bin/python3*" >/dev/null || { echo "fleet_hosts.sh: Python is left in c" >&2; exit 1; }
 
 controller=$work/controller

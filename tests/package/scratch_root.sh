@@ -8,21 +8,27 @@
 # leaves running, end with the command and never show in the machine's
 # /proc/mounts.
 
-# A bookworm root with Essential and apt, its package lists kept so that a
-# case's apt needs no update of Debian's archive, and without translations,
-# which every later update would fetch. Our packages recommend nothing; the
-# recommendations of Debian's libraries (MIME data, icons) only cost time.
-# No terminal is there for dpkg's log. apt-utils is what autopkgtest would
-# install first in its testbed. mmdebstrap's own chroot mounts stay in the
-# private mount namespace it runs in. Further options (more --include) go to
-# mmdebstrap.
+# A root with Essential and apt, of the machine's own release unless the
+# caller sets root_suite, its package lists kept so that a case's apt needs
+# no update of Debian's archive, and without translations, which every later
+# update would fetch. Our packages recommend nothing; the recommendations of
+# Debian's libraries (MIME data, icons) only cost time. No terminal is there
+# for dpkg's log. apt-utils is what autopkgtest would install first in its
+# testbed. mmdebstrap's own chroot mounts stay in the private mount namespace
+# it runs in. Further options (more --include) go to mmdebstrap.
 make_base_root() {  # directory to create, mmdebstrap options...
   local root=$1
   shift
   unshare --mount --propagation private \
     mmdebstrap --quiet --variant=apt --include=apt-utils --dpkgopt=force-unsafe-io \
     --aptopt='APT::Install-Recommends "false"' --aptopt='Dpkg::Use-Pty "false"' \
-    --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists "$@" bookworm "$root"
+    --aptopt='Acquire::Languages "none"' --skip=cleanup/apt/lists "$@" \
+    "${root_suite:-$(machine_suite)}" "$root"
+}
+
+# The machine's own release: bookworm, trixie.
+machine_suite() {
+  (. /etc/os-release && echo "$VERSION_CODENAME")
 }
 
 in_root() {  # root, command...
