@@ -319,7 +319,7 @@ int check_log(const char* path) {
   while (std::getline(log, line)) {
     std::vector<recorded_call> on_line;
     read_calls(line, on_line, bad);
-    for (recorded_call& call : on_line) {
+    for (const recorded_call& call : on_line) {
       if (!confining && call.number == seccomp) {
         confining = true;
         process = static_cast<pid_t>(std::atol(line.c_str()));
