@@ -113,7 +113,7 @@ bool confine_report() {
 #endif
   const report_filter filter = build_report_filter({getpid(), stack_is_executable()});
   if (filter.length == 0) return false;
-  struct sigaction refusal {};
+  struct sigaction refusal = {};
   refusal.sa_sigaction = report_refused_call;
   refusal.sa_flags = SA_SIGINFO;
   if (sigemptyset(&refusal.sa_mask) != 0 || sigaction(SIGSYS, &refusal, nullptr) != 0) return false;

@@ -30,7 +30,7 @@ struct source_members {
   void take(std::string_view key, const json_t* value) {
     const struct {
       std::string_view name;
-      const json_t* source_members::*member;
+      decltype(&source_members::id) member;
     } names[] = {
         {"id", &source_members::id},
         {"device", &source_members::device},

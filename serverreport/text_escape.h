@@ -8,13 +8,14 @@
 #ifndef SERVERREPORT_TEXT_ESCAPE_H_
 #define SERVERREPORT_TEXT_ESCAPE_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 // Whether U+0000 to U+001F are escaped too. A json_dumps text holds none of
 // them raw inside its strings, and its line breaks are its layout.
-enum class c0_controls { escaped, kept };
+enum class c0_controls : std::uint8_t { escaped, kept };
 
 // `text` with each of those characters written as its JSON escape: \b \t \n
 // \f \r, otherwise \u and four upper-case hex digits, as jansson writes them.

@@ -96,8 +96,7 @@ TEST(text_escape, found_wherever_it_stands) {
           text.append(h.character).append(after);
           expected.append(h.escape).append(after);
           const std::optional<std::string> escaped = escaped_copy(text, c0_controls::escaped);
-          ASSERT_TRUE(escaped.has_value());
-          EXPECT_EQ(*escaped, expected);
+          ASSERT_EQ(escaped, expected);
         }
         std::string plain;
         for (size_t i = 0; i < length; ++i) plain += filler;

@@ -87,7 +87,10 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   run_report();
   if (holds_a_raw_control(std::string_view(written, written_size))) std::abort();
-  std::rewind(stdout);
+  // The next run writes from the start, with no error left over from this
+  // one. A stream that cannot go back would mix two runs' reports.
+  if (std::fseek(stdout, 0, SEEK_SET) != 0) std::abort();
+  std::clearerr(stdout);
   return 0;
 }
 

@@ -104,7 +104,7 @@ void* _Znwm(size_t size) {
   // Library constructors allocate before main, when nothing has looked it up.
   if (real_new == NULL) {
     void* symbol = next_symbol("_Znwm");
-    memcpy(&real_new, &symbol, sizeof real_new);
+    memcpy((void*)&real_new, (const void*)&symbol, sizeof real_new);
   }
   __attribute__((cleanup(leave_new))) const int scope = 0;
   ++inside_new;
@@ -136,7 +136,7 @@ int __libc_start_main(main_function* main, int argc, char** argv, void (*init)(v
                       void (*fini)(void), void (*rtld_fini)(void), void* stack_end) {
   start_function* real_start = NULL;
   void* symbol = next_symbol("__libc_start_main");
-  memcpy(&real_start, &symbol, sizeof real_start);
+  memcpy((void*)&real_start, (const void*)&symbol, sizeof real_start);
   real_main = main;
   return real_start(armed_main, argc, argv, init, fini, rtld_fini, stack_end);
 }

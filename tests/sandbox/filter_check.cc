@@ -236,57 +236,59 @@ constexpr uint64_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
 
 int check_probe_cases(const report_filter& filter, pid_t process) {
   const auto pid = static_cast<uint64_t>(process);
-  const probe_case cases[] = {
-    {"read", SYS_read, {0, 1, 2}, allowed},
-    {"write", SYS_write, {1, 1, 2}, allowed},
-    {"the C library's fatal message", SYS_writev, {2, 1, 2}, allowed},
-    {"exit", SYS_exit_group, {1}, allowed},
-    {"open the directory by path",
-     SYS_openat,
-     {0, 0, O_RDONLY | O_DIRECTORY | O_PATH | O_CLOEXEC},
-     allowed},
-    {"open a document read-only",
-     SYS_openat,
-     {0, 0, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC},
-     allowed},
-    {"map memory", SYS_mmap, {0, 4096, PROT_READ | PROT_WRITE}, allowed},
-    {"start a thread", SYS_clone, {thread_flags}, allowed},
-    {"clone3", SYS_clone3, {}, no_such_call},
-    {"rseq", SYS_rseq, {}, allowed},
-    {"isatty", SYS_ioctl, {1, TCGETS}, allowed},
-    {"abort", SYS_tgkill, {pid, 7, SIGABRT}, allowed},
-    {"GLib's abort message", SYS_getpeername, {2}, allowed},
-    {"read the stack limit", SYS_prlimit64, {0, RLIMIT_STACK, 0, 0x1000}, allowed},
-    {"socket", SYS_socket, {2, 1, 0}, refused},
-    {"execve", SYS_execve, {}, refused},
-    {"fork", SYS_clone, {SIGCHLD | CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID}, refused},
-    {"vfork by clone", SYS_clone, {CLONE_VM | CLONE_VFORK | SIGCHLD}, refused},
-    {"open for writing", SYS_openat, {0, 0, O_WRONLY}, refused},
-    {"open read-write", SYS_openat, {0, 0, O_RDWR}, refused},
-    {"create", SYS_openat, {0, 0, O_RDONLY | O_CREAT}, refused},
-    {"truncate", SYS_openat, {0, 0, O_RDONLY | O_TRUNC}, refused},
-    {"append", SYS_openat, {0, 0, O_RDONLY | O_APPEND}, refused},
-    {"temporary file", SYS_openat, {0, 0, O_TMPFILE | O_RDWR}, refused},
-    {"unlink", SYS_unlinkat, {}, refused},
-    {"kill(1, 0)", SYS_kill, {1, 0}, refused},
-    {"signal another process", SYS_tgkill, {1, 1, SIGABRT}, refused},
-    {"another signal", SYS_tgkill, {pid, 7, SIGKILL}, refused},
-    {"mmap PROT_EXEC", SYS_mmap, {0, 4096, PROT_READ | PROT_EXEC}, refused},
-    {"mprotect PROT_EXEC", SYS_mprotect, {0, 4096, PROT_READ | PROT_EXEC}, refused},
-    {"setresuid(0, 0, 0)", SYS_setresuid, {0, 0, 0}, refused},
-    {"io_uring_setup", SYS_io_uring_setup, {1, 0}, refused},
-    {"ioctl TIOCSTI", SYS_ioctl, {0, TIOCSTI}, refused},
-    {"set a limit", SYS_prlimit64, {0, RLIMIT_FSIZE, 0x1000, 0}, refused},
-    {"set a limit above 4 GiB", SYS_prlimit64, {0, RLIMIT_FSIZE, 0x100000000ULL, 0}, refused},
-    {"another process's limit", SYS_prlimit64, {1, RLIMIT_STACK, 0, 0x1000}, refused},
-    {"another architecture", SYS_read, {0, 1, 2}, killed, AUDIT_ARCH_I386},
+  // A vector rather than an array: the build-dependent cases are added
+  // below, outside the braced list.
+  std::vector<probe_case> cases = {
+      {"read", SYS_read, {0, 1, 2}, allowed},
+      {"write", SYS_write, {1, 1, 2}, allowed},
+      {"the C library's fatal message", SYS_writev, {2, 1, 2}, allowed},
+      {"exit", SYS_exit_group, {1}, allowed},
+      {"open the directory by path",
+       SYS_openat,
+       {0, 0, O_RDONLY | O_DIRECTORY | O_PATH | O_CLOEXEC},
+       allowed},
+      {"open a document read-only",
+       SYS_openat,
+       {0, 0, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC},
+       allowed},
+      {"map memory", SYS_mmap, {0, 4096, PROT_READ | PROT_WRITE}, allowed},
+      {"start a thread", SYS_clone, {thread_flags}, allowed},
+      {"clone3", SYS_clone3, {}, no_such_call},
+      {"rseq", SYS_rseq, {}, allowed},
+      {"isatty", SYS_ioctl, {1, TCGETS}, allowed},
+      {"abort", SYS_tgkill, {pid, 7, SIGABRT}, allowed},
+      {"GLib's abort message", SYS_getpeername, {2}, allowed},
+      {"read the stack limit", SYS_prlimit64, {0, RLIMIT_STACK, 0, 0x1000}, allowed},
+      {"socket", SYS_socket, {2, 1, 0}, refused},
+      {"execve", SYS_execve, {}, refused},
+      {"fork", SYS_clone, {SIGCHLD | CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID}, refused},
+      {"vfork by clone", SYS_clone, {CLONE_VM | CLONE_VFORK | SIGCHLD}, refused},
+      {"open for writing", SYS_openat, {0, 0, O_WRONLY}, refused},
+      {"open read-write", SYS_openat, {0, 0, O_RDWR}, refused},
+      {"create", SYS_openat, {0, 0, O_RDONLY | O_CREAT}, refused},
+      {"truncate", SYS_openat, {0, 0, O_RDONLY | O_TRUNC}, refused},
+      {"append", SYS_openat, {0, 0, O_RDONLY | O_APPEND}, refused},
+      {"temporary file", SYS_openat, {0, 0, O_TMPFILE | O_RDWR}, refused},
+      {"unlink", SYS_unlinkat, {}, refused},
+      {"kill(1, 0)", SYS_kill, {1, 0}, refused},
+      {"signal another process", SYS_tgkill, {1, 1, SIGABRT}, refused},
+      {"another signal", SYS_tgkill, {pid, 7, SIGKILL}, refused},
+      {"mmap PROT_EXEC", SYS_mmap, {0, 4096, PROT_READ | PROT_EXEC}, refused},
+      {"mprotect PROT_EXEC", SYS_mprotect, {0, 4096, PROT_READ | PROT_EXEC}, refused},
+      {"setresuid(0, 0, 0)", SYS_setresuid, {0, 0, 0}, refused},
+      {"io_uring_setup", SYS_io_uring_setup, {1, 0}, refused},
+      {"ioctl TIOCSTI", SYS_ioctl, {0, TIOCSTI}, refused},
+      {"set a limit", SYS_prlimit64, {0, RLIMIT_FSIZE, 0x1000, 0}, refused},
+      {"set a limit above 4 GiB", SYS_prlimit64, {0, RLIMIT_FSIZE, 0x100000000ULL, 0}, refused},
+      {"another process's limit", SYS_prlimit64, {1, RLIMIT_STACK, 0, 0x1000}, refused},
+      {"another architecture", SYS_read, {0, 1, 2}, killed, AUDIT_ARCH_I386},
+  };
 #if defined(__x86_64__)
-    {"x32", SYS_getpid | 0x40000000L, {}, killed},
+  cases.push_back({"x32", SYS_getpid | 0x40000000L, {}, killed});
 #endif
 #ifndef VELMAR_SANITIZER_RUNTIME
-    {"ptrace", SYS_ptrace, {16, 1}, refused},
+  cases.push_back({"ptrace", SYS_ptrace, {16, 1}, refused});
 #endif
-  };
   int failed = 0;
   for (const probe_case& test : cases) {
     const auto action = verdict(filter, test.number, test.arguments, test.arch);
@@ -296,7 +298,7 @@ int check_probe_cases(const report_filter& filter, pid_t process) {
       failed = 1;
     }
   }
-  std::printf("%zu probe calls checked\n", std::size(cases));
+  std::printf("%zu probe calls checked\n", cases.size());
   return failed;
 }
 
@@ -317,7 +319,7 @@ int check_log(const char* path) {
   while (std::getline(log, line)) {
     std::vector<recorded_call> on_line;
     read_calls(line, on_line, bad);
-    for (recorded_call& call : on_line) {
+    for (const recorded_call& call : on_line) {
       if (!confining && call.number == seccomp) {
         confining = true;
         process = static_cast<pid_t>(std::atol(line.c_str()));

@@ -57,7 +57,7 @@ long syscall(long number, ...) {
   }
   syscall_function* real = NULL;
   void* symbol = dlsym(RTLD_NEXT, "syscall");
-  memcpy(&real, &symbol, sizeof real);
+  memcpy((void*)&real, (const void*)&symbol, sizeof real);
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)

@@ -97,7 +97,8 @@ TEST(ConfigIndex, GivesTheScansAnswersOnGeneratedConfigurations) {
     generator make(seed);
     const json_ref configuration(make.configuration());
     json_t* conf = configuration.get();
-    SCOPED_TRACE(testing::Message() << "seed " << seed << ": " << *tree_text(conf, JSON_COMPACT));
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << seed << ": " << tree_text(conf, JSON_COMPACT).value_or(""));
     for (const char* collection : collections) {
       for (const char* key : {"id", "name"}) {
         for (const char* value : ids) {

@@ -52,7 +52,7 @@ bool holds_hole(int fd, off_t size) {
 }  // namespace
 
 int open_regular_file_at(int directory_fd, const char* name, file_descriptor* opened) {
-  struct stat st {};
+  struct stat st = {};
   {
     const file_descriptor located(open_retrying(directory_fd, name, O_PATH | O_CLOEXEC));
     if (located.get() < 0 || fstat(located.get(), &st) != 0) return status_of_failure(errno);
@@ -60,7 +60,7 @@ int open_regular_file_at(int directory_fd, const char* name, file_descriptor* op
     if (!S_ISREG(st.st_mode) || too_large(st)) return not_a_document;
     opened->reset(reopen_for_reading(located.get()));
   }
-  struct stat reopened {};
+  struct stat reopened = {};
   if (opened->get() < 0 || fstat(opened->get(), &reopened) != 0) return status_of_failure(errno);
   return same_file(st, reopened) ? document_read : not_a_document;
 }
@@ -70,7 +70,7 @@ int open_regular_file_at(int directory_fd, const char* name, file_descriptor* op
 // mix. One that rewrites it in place can leave us a torn text, which is then
 // most likely no JSON and counts as missing.
 int read_opened_file(int fd, padded_text* contents) {
-  struct stat st {};
+  struct stat st = {};
   if (fstat(fd, &st) != 0) return status_of_failure(errno);
   if (!S_ISREG(st.st_mode) || too_large(st) || holds_hole(fd, st.st_size)) return not_a_document;
   // One byte more than the file holds: a read that fills it finds a file

@@ -59,7 +59,7 @@ int path_writers(const std::string& path, reading_identity* writers) {
     rest = std::string(cwd) + "/" + rest;
   }
   file_descriptor directory(-1);
-  struct stat directory_st {};
+  struct stat directory_st = {};
   int status = open_root(&directory, &directory_st);
   if (status != document_read) return status;
   *writers = reading_identity();
@@ -72,7 +72,7 @@ int path_writers(const std::string& path, reading_identity* writers) {
     const std::string component(name);
     file_descriptor entry(
         open_retrying(directory.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat entry_st {};
+    struct stat entry_st = {};
     if (entry.get() < 0 || fstat(entry.get(), &entry_st) != 0) return status_of_failure(errno);
     *writers = least_of(*writers, entry_writers(directory_st, entry_st));
     if (S_ISLNK(entry_st.st_mode)) {

@@ -4,13 +4,14 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <vector>
 
 // Those who can change what a document's name leads to, as the reader that
 // reads no more than any of them: root alone, one user, the members of one
 // group, or anyone.
 struct reading_identity {
-  enum class kind { root, user, group, anyone };
+  enum class kind : std::uint8_t { root, user, group, anyone };
   kind who = kind::root;
   unsigned id = 0;  // the uid of a user, the gid of a group
 
