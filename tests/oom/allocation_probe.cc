@@ -1,5 +1,6 @@
-// One allocation of each kind the shim wraps, in a fixed order, so that the
-// sweep can see that each is counted under its family and refused in turn.
+// One call of each allocation entry point the report's objects may import, in
+// a fixed order, so that the sweep can see that each is counted under its
+// family and refused in turn.
 // Exits with the number of the first step whose allocation failed, or 0.
 #include <malloc.h>
 #include <stdlib.h>
@@ -38,6 +39,7 @@ int main() {
     return step + 1;
   }
   if (!made(::operator new(24, std::nothrow))) return step;
+  if (!made(::operator new[](24, std::nothrow))) return step;
   return 0;
 }
 // NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)

@@ -18,17 +18,20 @@ test. The whole run must itself show every control marker ("SHOWN-") its
 installation holds, so that a marker would be seen if it came through.
 
 The sweep also proves that it failed what it claims to: the probe program
-makes one allocation of each family and must see each counted and refused in
-turn; every run of the report must have had the allocation it was given
-refused, of the family the whole run logged there; an installation must
-count at least the allocations given with it, take some from each family
-that the report uses, and end some run out of memory.
+calls each allocation entry point once and must see each counted, under its
+family, and refused in turn; every allocation entry point that the report or
+any object it loaded imports must be one of the probe's, whichever a library
+release happens to call; every run of the report must have had the
+allocation it was given refused, of the family the whole run logged there;
+an installation must count at least the allocations given with it and end
+some run out of memory.
 
 usage: allocation_sweep.py SHIM PROBE BINARY INSTALLATION_DIR:MIN_ALLOCATIONS...
 """
 
 import concurrent.futures
 import os
+import pathlib
 import re
 import signal
 import subprocess
@@ -45,14 +48,22 @@ RUN_SECONDS = 20
 
 # The shim's letters, as the report shows them.
 FAMILIES = {"m": "malloc", "c": "calloc", "r": "realloc", "a": "aligned", "n": "operator new"}
-# What the probe allocates, one of each, in its order.
-PROBE_LOG = "mcraaaannn"
-# The families the report draws on, each of which a whole run must show. It
-# calls no calloc after main starts, so only the probe proves that one.
-REPORT_FAMILIES = "mran"
+# The entry points the probe calls, in its order, and the family each is
+# counted under: operator new's forms all reach the shim's one through
+# libstdc++.
+PROBE_STEPS = (("malloc", "m"), ("calloc", "c"), ("realloc", "r"), ("aligned_alloc", "a"),
+               ("posix_memalign", "a"), ("memalign", "a"), ("valloc", "a"), ("_Znwm", "n"),
+               ("_Znam", "n"), ("_ZnwmRKSt9nothrow_t", "n"), ("_ZnamRKSt9nothrow_t", "n"))
+PROBE_LOG = "".join(family for _, family in PROBE_STEPS)
+# Every name by which an object can ask the C library or libstdc++ for heap
+# memory, the C library's own __libc_ names included, which no preloaded shim
+# can stand in for.
+ALLOCATION_ENTRY_POINT = re.compile(
+    r"(__libc_)?(malloc|calloc|realloc|reallocarray|memalign|aligned_alloc|valloc|pvalloc)"
+    r"|posix_memalign|_Zn[wa]\w*")
 
 
-def run(shim, program, installation, fail_at, scratch, log=None):
+def run(shim, program, installation, fail_at, scratch, log=None, objects=None):
     """Runs `program` under the shim; returns the result (None when it hung)
     and what the shim logged as refused."""
     refusal_log = os.path.join(scratch, f"refused-{fail_at}")
@@ -63,6 +74,8 @@ def run(shim, program, installation, fail_at, scratch, log=None):
                        FAIL_ALLOCATION=str(fail_at), REFUSAL_LOG=refusal_log)
     if log:
         environment["ALLOCATION_LOG"] = log
+    if objects:
+        environment["OBJECT_LOG"] = objects
     try:
         result = subprocess.run([program], env=environment, stdin=subprocess.DEVNULL,
                                 cwd=shim_directory, capture_output=True, timeout=RUN_SECONDS,
@@ -78,35 +91,68 @@ def run(shim, program, installation, fail_at, scratch, log=None):
     return result, refused
 
 
-def logged(shim, program, installation, scratch):
-    """The whole run of `program` and the family letters the shim logged."""
-    log = os.path.join(scratch, "log")
-    result, _ = run(shim, program, installation, 0, scratch, log)
+def read_log(path):
     try:
-        with open(log, encoding="ascii") as f:
-            return result, f.read()
+        return pathlib.Path(path).read_text(encoding="utf-8")
     except FileNotFoundError:
-        return result, ""
+        return ""
+
+
+def logged(shim, program, installation, scratch):
+    """The whole run of `program`, the family letters the shim logged and the
+    shared objects that were loaded at its exit, the shim left out."""
+    log = os.path.join(scratch, "log")
+    objects = os.path.join(scratch, "objects")
+    result, _ = run(shim, program, installation, 0, scratch, log, objects)
+    shim_directory = os.path.dirname(shim)
+    loaded = {os.path.realpath(os.path.join(shim_directory, path))
+              for path in read_log(objects).splitlines()}
+    return result, read_log(log), sorted(loaded - {os.path.realpath(shim)})
+
+
+def imported_allocators(path):
+    """The allocation entry points that the object at `path` takes from
+    another object."""
+    listing = subprocess.run([os.environ.get("NM", "nm"), "-D", "--undefined-only", path],
+                             capture_output=True, text=True, check=True).stdout
+    names = (line.split()[-1].split("@")[0] for line in listing.splitlines() if line.strip())
+    return {name for name in names if ALLOCATION_ENTRY_POINT.fullmatch(name)}
+
+
+def unproven_allocators(name, program, objects):
+    """Faults for each allocation entry point that `program` or one of its
+    `objects` imports and the probe does not show counted."""
+    if not objects:
+        return [f"{name}: the shim logged no loaded object"]
+    proven = {entry for entry, _ in PROBE_STEPS}
+    return [f"{name}: {path} imports {entry}, which the probe does not show counted"
+            for path in [program, *objects]
+            for entry in sorted(imported_allocators(path) - proven)]
 
 
 def check_probe(shim, probe):
-    """Faults of the shim itself, on a program that allocates once per family."""
+    """Faults of the shim itself, on a program that calls each allocation entry
+    point once."""
     with tempfile.TemporaryDirectory() as scratch:
-        result, families = logged(shim, probe, scratch, scratch)
+        result, families, _ = logged(shim, probe, scratch, scratch)
         if result is None or result.returncode != 0:
             return ["probe: the run without a failing allocation did not end cleanly"]
         if families != PROBE_LOG:
             return [f"probe: the shim logged {families!r}, not {PROBE_LOG!r}"]
+        called = imported_allocators(probe)
+        named = {entry for entry, _ in PROBE_STEPS}
+        if called != named:
+            return [f"probe: it imports {sorted(called)}, not its steps' {sorted(named)}"]
         faults = []
         for n, family in enumerate(PROBE_LOG, start=1):
             result, refused = run(shim, probe, scratch, n, scratch)
             if result is None or result.returncode != n or refused != f"{n} {family}\n":
                 status = "no end" if result is None else f"exit {result.returncode}"
-                faults.append(f"probe: allocation {n} ({FAMILIES[family]}) gave {status}, "
+                faults.append(f"probe: allocation {n} ({PROBE_STEPS[n - 1][0]}) gave {status}, "
                               f"refusal log {refused!r}")
         if not faults:
-            print(f"probe: {len(PROBE_LOG)} allocations, each counted under its family "
-                  "and refused in turn")
+            print(f"probe: {len(PROBE_LOG)} allocation entry points, each counted under its "
+                  "family and refused in turn")
         return faults
 
 
@@ -137,23 +183,23 @@ def sweep(shim, binary, installation, least):
     """Returns the list of faults found on one installation."""
     name = os.path.basename(os.path.normpath(installation))
     with tempfile.TemporaryDirectory() as scratch:
-        whole_run, families = logged(shim, binary, installation, scratch)
+        whole_run, families, objects = logged(shim, binary, installation, scratch)
         if whole_run is None or whole_run.returncode != 0 or whole_run.stderr:
             return [f"{name}: the run without a failing allocation did not end cleanly"]
+        faults = unproven_allocators(name, binary, objects)
         points = len(families)
         per_family = Counter(families)
         unknown = set(per_family) - set(FAMILIES)
         if unknown:
-            return [f"{name}: the shim logged families {sorted(unknown)}"]
+            return faults + [f"{name}: the shim logged families {sorted(unknown)}"]
         print(f"{name}: {points} allocations: " +
               ", ".join(f"{family} {per_family[letter]}" for letter, family in FAMILIES.items()))
-        faults = []
+        if not faults:
+            print(f"{name}: {len(objects)} loaded objects, each allocating only through "
+                  "entry points the probe shows counted")
         if points < least:
             faults.append(f"{name}: {points} allocations counted, fewer than the "
                           f"{least} its report is known to make")
-        missing_families = [FAMILIES[f] for f in REPORT_FAMILIES if per_family[f] == 0]
-        if missing_families:
-            faults.append(f"{name}: no allocation through {', '.join(missing_families)}")
         whole = whole_run.stdout
         if SECRET.search(whole):
             faults.append(f"{name}: the whole report shows a masked member")

@@ -9,6 +9,10 @@
 //                            new (whose bytes come from malloc)
 //   REFUSAL_LOG=F            F receives "N LETTER\n" when the N-th allocation
 //                            is refused, before anything else can happen
+//   OBJECT_LOG=F             F receives, as the process exits, the path of
+//                            every shared object loaded by then, one a line:
+//                            the objects whose calls the count must take in,
+//                            those opened while the program ran among them
 //
 // Allocations before main belong to library constructors and are left alone:
 // main is armed through __libc_start_main. Every call reaches glibc's own
@@ -19,6 +23,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,6 +40,7 @@ static unsigned long counted;
 static unsigned long fail_at;
 static int allocation_log = -1;
 static int refusal_log = -1;
+static int object_log = -1;
 // Non-zero while operator new runs: the malloc it makes is its allocation.
 static __thread int inside_new __attribute__((tls_model("initial-exec")));
 
@@ -125,8 +131,26 @@ static int armed_main(int argc, char** argv, char** envp) {
   fail_at = n != NULL ? strtoul(n, NULL, 10) : 0;
   allocation_log = open_log("ALLOCATION_LOG");
   refusal_log = open_log("REFUSAL_LOG");
+  object_log = open_log("OBJECT_LOG");
   armed = 1;
   return real_main(argc, argv, envp);
+}
+
+static int log_object(struct dl_phdr_info* object, size_t size, void* unused) {
+  (void)size;
+  (void)unused;
+  const char* name = object->dlpi_name;
+  // The program itself is named by the sweep, and the kernel's vDSO has no
+  // file to read.
+  if (strchr(name, '/') == NULL) return 0;
+  write_all(object_log, name, strlen(name));
+  write_all(object_log, "\n", 1);
+  return 0;
+}
+
+// At exit rather than at main, so that an object opened on the way counts.
+__attribute__((destructor)) static void log_objects(void) {
+  if (object_log >= 0) (void)dl_iterate_phdr(log_object, NULL);
 }
 
 typedef int start_function(main_function*, int, char**, void (*)(void), void (*)(void),

@@ -263,6 +263,7 @@ int check_probe_cases(const report_filter& filter, pid_t process) {
       {"execve", SYS_execve, {}, refused},
       {"fork", SYS_clone, {SIGCHLD | CLONE_CHILD_SETTID | CLONE_CHILD_CLEARTID}, refused},
       {"vfork by clone", SYS_clone, {CLONE_VM | CLONE_VFORK | SIGCHLD}, refused},
+      {"new process by clone", SYS_clone, {SIGCHLD}, refused},
       {"open for writing", SYS_openat, {0, 0, O_WRONLY}, refused},
       {"open read-write", SYS_openat, {0, 0, O_RDWR}, refused},
       {"create", SYS_openat, {0, 0, O_RDONLY | O_CREAT}, refused},

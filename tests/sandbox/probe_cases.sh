@@ -1,8 +1,11 @@
 #!/bin/bash
 # Every call a taken-over parser might try, each in a confined probe of its
 # own: refused with the sandbox's one line and exit 1, or, for a call of
-# another architecture, the process killed (SIGSYS, status 159) without a
-# word. What the report does must still work confined.
+# another architecture or one made while SIGSYS is blocked (the kernel then
+# cannot run the handler), the process killed (SIGSYS, status 159) without a
+# word. The C library's fork() blocks every signal around its clone in some
+# releases and not in others, so it may end either way, never with a child.
+# What the report does must still work confined.
 #
 # usage: probe_cases.sh PROBE DOCUMENTS_DIR EXECSTACK_PROBE
 #   EXECSTACK_PROBE  the probe linked to ask for an executable stack
@@ -12,6 +15,7 @@ probe=$1 documents=$2 execstack_probe=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
+ulimit -c 0  # the killed cases leave no core behind
 
 run() {  # call [probe]
   # shellcheck disable=SC2086  # the emulator is a command with its options
@@ -49,10 +53,30 @@ call=abort
 run abort
 [[ $status -eq 134 ]] || fail "exit $status, expected 134 (SIGABRT)"
 
-refused=(socket execve fork open_for_writing create truncate temporary_file unlink kill ptrace
-  mmap_exec mprotect_exec setresuid io_uring_setup)
-killed=()
-[[ $(uname -m) == x86_64 ]] && killed=(x32 i386)
+refused=(socket execve clone_process open_for_writing create truncate temporary_file unlink kill
+  ptrace mmap_exec mprotect_exec setresuid io_uring_setup)
+killed=(socket_with_sigsys_blocked)
+[[ $(uname -m) == x86_64 ]] && killed+=(x32 i386)
+
+# Nothing came back from the call: standard output holds only the number the
+# probe announced, and no process, parent or child, went on to print more.
+nothing_came_back() {
+  [[ $(wc -l <"$scratch/out") -ne 1 ]] && fail "standard output: $(head -c 200 "$scratch/out")"
+}
+expect_refusal() {
+  local number expected
+  number=$(head -n 1 "$scratch/out")
+  expected="velmar-serverreport: the sandbox refused system call $number"
+  [[ $status -eq 1 ]] || fail "exit $status, expected 1; standard output: $(head -c 200 "$scratch/out")"
+  [[ $(<"$scratch/err") == "$expected" ]] ||
+    fail "standard error '$(head -c 300 "$scratch/err")', expected '$expected'"
+  nothing_came_back
+}
+expect_kill() {
+  [[ $status -eq 159 ]] || fail "exit $status, expected 159 (SIGSYS)"
+  [[ -s $scratch/err ]] && fail "standard error: $(head -c 300 "$scratch/err")"
+  nothing_came_back
+}
 
 for call in "${refused[@]}"; do
   run "$call"
@@ -60,19 +84,23 @@ for call in "${refused[@]}"; do
     skipped+=("$call: $(<"$scratch/err")")
     continue
   fi
-  number=$(head -n 1 "$scratch/out")
-  expected="velmar-serverreport: the sandbox refused system call $number"
-  [[ $status -eq 1 ]] || fail "exit $status, expected 1; standard output: $(head -c 200 "$scratch/out")"
-  [[ $(<"$scratch/err") == "$expected" ]] ||
-    fail "standard error '$(head -c 300 "$scratch/err")', expected '$expected'"
+  expect_refusal
 done
 for call in "${killed[@]}"; do
   run "$call"
-  [[ $status -eq 159 ]] || fail "exit $status, expected 159 (SIGSYS)"
-  [[ -s $scratch/err ]] && fail "standard error: $(head -c 300 "$scratch/err")"
+  expect_kill
 done
+call=fork
+run fork
+if [[ $status -eq 159 ]]; then
+  expect_kill
+  fork_ending="killed with SIGSYS blocked"
+else
+  expect_refusal
+  fork_ending=refused
+fi
 [[ -e $scratch/probe-created ]] && fail "the probe created a file"
 
-echo "$((${#refused[@]} - ${#skipped[@]})) calls refused, ${#killed[@]} killed"
+echo "$((${#refused[@]} - ${#skipped[@]})) calls refused, ${#killed[@]} killed, fork $fork_ending"
 for skip in "${skipped[@]}"; do echo "$skip"; done
 exit $failed

@@ -112,6 +112,20 @@ long call(std::string_view name, const char* directory) {
     announce(SYS_clone);
     return fork();
   }
+  // A new process asked for without the C library's fork around it, which
+  // may block every signal first.
+  if (name == "clone_process") {
+    announce(SYS_clone);
+    return syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+  }
+  if (name == "socket_with_sigsys_blocked") {
+    sigset_t sigsys{};
+    if (sigemptyset(&sigsys) != 0 || sigaddset(&sigsys, SIGSYS) != 0 ||
+        pthread_sigmask(SIG_BLOCK, &sigsys, nullptr) != 0)
+      return -1;
+    announce(SYS_socket);
+    return socket(AF_INET, SOCK_STREAM, 0);
+  }
   if (name == "open_for_writing") {
     announce(SYS_openat);
     return open("/dev/null", O_WRONLY);
