@@ -17,7 +17,10 @@ place must be the one Ansible looks in.
   again     the healthy hosts alone into the same directory, twice: the
             first leaves an empty failed.txt, the second changes nothing
 
-usage: fleet_checks.py WORK_DIR SOURCE_DIR
+With the other release's suite given, host d of that release is one more
+healthy host, harbour-<suite>, which gives the sample's report.
+
+usage: fleet_checks.py WORK_DIR SOURCE_DIR [OTHER_SUITE]
 """
 
 import base64
@@ -259,7 +262,12 @@ def check_again(controller, checks, directory, expected):
 
 
 def main():
+    global HEALTHY, HOST_ROOTS  # pylint: disable=global-statement
     work, source = sys.argv[1], sys.argv[2]
+    other_suite = sys.argv[3] if len(sys.argv) > 3 else None
+    if other_suite:
+        HEALTHY += (f"harbour-{other_suite}",)
+        HOST_ROOTS += ("d",)
     checks = Checks("fleet_checks.py")
     controller = Controller(work)
     expected = {"harbour": read(f"{source}/tests/sample.out"),
@@ -271,6 +279,8 @@ def main():
         print("fleet_checks.py: the large report does not run on host a")
         return 1
     expected["hefty"] = read(f"{work}/hefty.expected")
+    if other_suite:
+        expected[f"harbour-{other_suite}"] = expected["harbour"]
 
     check_refused(controller, work, checks)
     check_check_mode(controller, work, checks)

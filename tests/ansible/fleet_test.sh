@@ -19,13 +19,20 @@
 #                  hangs
 #   C (port 2203)  no Python
 #   port 2204      accepts TCP connections and never answers
+#   D (port 2205)  as A, in a root of another Debian release with that
+#                  release's packages of ours, where they are given: the
+#                  controller of one release gathers from hosts of both
 #
-# usage: fleet_test.sh SOURCE_DIR WORK_DIR
+# usage: fleet_test.sh SOURCE_DIR WORK_DIR [SUITE PACKAGE_DIR]
+#   SUITE, PACKAGE_DIR  the other release (bookworm, trixie) and a directory
+#                       holding our packages built on it
 # Exits 77, the stage's skip, with its reason where it cannot run: not root,
 # or no namespaces.
 set -euo pipefail
 source_dir=$(realpath "$1")
 work=$(realpath -m "$2")
+other_suite=${3:-}
+other_packages=${4:+$(realpath "$4")}
 here=$source_dir/tests/ansible
 
 skip() {
@@ -48,7 +55,7 @@ mkdir -p "$work"
 background=()
 remove_roots() {
   local root
-  for root in host controller a b c packages; do
+  for root in host controller a b c d packages; do
     remove_root "$work/$root"
   done
   rm -rf "$work/big" "$work/hefty.expected"
@@ -91,12 +98,19 @@ make_root host openssh-server,sudo,python3 "$program" "$library" \
 background+=($!)
 make_root controller openssh-client "$controller_deb" >"$work/controller.log" 2>&1 </dev/null &
 background+=($!)
+if [[ -n $other_suite ]]; then
+  root_suite=$other_suite make_root d openssh-server,sudo,python3 \
+    "$(package_file "$other_packages" "$program_package" "$arch")" \
+    "$(package_file "$other_packages" "$library_package" "$arch")" \
+    >"$work/d.log" 2>&1 </dev/null &
+  background+=($!)
+fi
 # A data store of 36 MB gives a report of about 50 MB.
 python3 "$source_dir/bench/generate_installation.py" "$work/big" --devices 10 --sources 100 \
   --data-store-mb 36 --quiet
 for maker in "${background[@]}"; do
   if ! wait "$maker"; then
-    tail -n 20 "$work/host.log" "$work/controller.log"
+    tail -n 20 "$work/host.log" "$work/controller.log" ${other_suite:+"$work/d.log"}
     echo "fleet_test.sh: a root could not be made" >&2
     exit 1
   fi
@@ -106,4 +120,4 @@ background=()
 ssh-keygen -q -t ed25519 -N '' -C fleet-controller -f "$work/controller_key"
 "$here/fleet_hosts.sh" "$work" "$source_dir"
 
-unshare --net -- "$here/fleet_run.sh" "$work" "$source_dir"
+unshare --net -- "$here/fleet_run.sh" "$work" "$source_dir" $other_suite
