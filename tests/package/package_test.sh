@@ -98,6 +98,7 @@ expect_contents "$controller" <<EOF
 -rw-r--r-- ./usr/share/doc/$controller_package/README.md
 -rw-r--r-- ./usr/share/doc/$controller_package/changelog.gz
 -rw-r--r-- ./usr/share/doc/$controller_package/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/$controller_package
 EOF
 [[ $(dpkg-deb -f "$controller" Architecture) == all ]] ||
   fail "$controller_package says Architecture: $(dpkg-deb -f "$controller" Architecture)"
