@@ -14,14 +14,20 @@ holds files of an earlier run:
              error and exits 1; its directory is set for the host alone, as
              a path relative to the controller's current directory
   gone       ssh to a closed port on 127.0.0.1: unreachable
+  empty      the report of an empty directory of documents: section headers
+             alone, and exit status 0
   bystander  in another group, never asked
 
-Requires: exit status 2; the two reports byte for byte, mode 0600, where an
+Requires: exit status 2; the three reports byte for byte, mode 0600, where an
 earlier 0644 file stood; no file for the others, the stale one removed; each
-directory's failed.txt naming its failed hosts with their reasons; the
-temporary directories root's alone and removed; no line of any report in
-Ansible's output at -v, which shows every task's result; and ansible-lint,
-strict, on its production profile, finding nothing.
+directory's failed.txt naming its failed hosts with their reasons, empty
+among them; the temporary directories root's alone and removed; no line of
+any report in Ansible's output at -v, which shows every task's result; and
+ansible-lint, strict, on its production profile, finding nothing.
+
+Then harbour and pier alone into the same directory: exit status 0, and the
+failed.txt of the first run, which named three hosts, replaced by an empty
+one.
 
 usage: collect_reports_test.py SOURCE_DIR BINARY
 Exits 77, a skip, where it cannot escalate.
@@ -93,6 +99,8 @@ def inventory(source, binary, scratch):
                                         velmar_report_dest="elsewhere"),
                         "gone": {"ansible_connection": "ssh", "ansible_host": "127.0.0.1",
                                  "ansible_port": 1},
+                        "empty": dict(local, velmar_report_environment={
+                            "VELMAR_IPC_DIR": f"{scratch}/no-documents"}),
                     },
                 },
                 "others": {"hosts": {"bystander": dict(local)}},
@@ -135,13 +143,48 @@ def report_lines_in(output, reports):
     return found
 
 
+# What each directory's failed.txt must say of each host, as patterns of
+# the whole line: the collection's own words, whatever the release of
+# ansible-core words its messages with.
+FAILED_LINES = {
+    "default": [
+        ("empty", r"empty: the report holds no document"),
+        ("gone", r"gone: unreachable: (?!Task failed)\S.*127\.0\.0\.1.*"),
+        ("missing", r"missing: exit status 127: \S*/nonexistent/velmar-serverreport: not found"),
+    ],
+    "elsewhere": [
+        ("failing",
+         r"failing: exit status 1: velmar-serverreport: write error: No space left on device"),
+    ],
+}
+
+
+def failed_lines_wrong(lines, expected):
+    """What is wrong with failed.txt's lines against [(host, pattern)]."""
+    if len(lines) != len(expected):
+        return f"{len(lines)} lines, expected {len(expected)}: {lines}"
+    wrong = [f"{line!r} is not {pattern!r}" for line, (_, pattern) in zip(lines, expected)
+             if not re.fullmatch(pattern, line)]
+    return "; ".join(wrong)
+
+
+def play(environment, inventory_path, controller, *limit):
+    """ansible-playbook at -v, limited to the given hosts, from controller:
+    the completed process, its output merged."""
+    return subprocess.run(
+        ["ansible-playbook", "-v", "-i", inventory_path, "--limit", ",".join(limit),
+         "velmar.serverreport.collect_reports"],
+        cwd=controller, env=environment, stdin=subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+
+
 def main():
     source = os.path.abspath(sys.argv[1])
     binary = os.path.abspath(sys.argv[2])
-    playbook = "velmar.serverreport.collect_reports"
     collection = f"{source}/ansible_collections/velmar/serverreport"
     sample = read(f"{source}/tests/sample.out")
     masks = read(f"{source}/tests/e2e/masks/expected.out")
+    no_documents = read(f"{source}/tests/e2e/no_documents/expected.out")
     checks = Checks("collect_reports_test.py")
     if os.geteuid() != 0 and subprocess.run(["sudo", "-n", "true"], check=False,
                                             capture_output=True).returncode != 0:
@@ -153,7 +196,9 @@ def main():
         environment = ansible_environment(source, scratch)
         write_script(f"{scratch}/recording-report", RECORDING_REPORT)
         write_script(f"{scratch}/failing-report", FAILING_REPORT)
-        with open(f"{scratch}/inventory.json", "w", encoding="utf-8") as f:
+        os.makedirs(f"{scratch}/no-documents")
+        inventory_path = f"{scratch}/inventory.json"
+        with open(inventory_path, "w", encoding="utf-8") as f:
             json.dump(inventory(source, binary, scratch), f)
 
         # The fetched files must not owe their mode to the caller's umask.
@@ -176,11 +221,7 @@ def main():
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         # Limited to the group, as an operator limits a run: what the play
         # does on the controller must not wait for localhost to be in it.
-        play = subprocess.run(
-            ["ansible-playbook", "-v", "-i", f"{scratch}/inventory.json",
-             "--limit", "velmar_servers", playbook],
-            cwd=controller, env=environment, stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        first = play(environment, inventory_path, controller, "velmar_servers")
         lint_output = lint.communicate(timeout=120)[0]
         days.append(datetime.date.today().isoformat())
 
@@ -191,42 +232,34 @@ def main():
             lint.returncode == 0 and linted and int(linted.group(1)) >= yaml_files,
             f"ansible-lint exited with {lint.returncode}, or passed over some of the "
             f"{yaml_files} YAML files:\n{lint_output}")
-        checks.require(play.returncode == 2,
-                       f"ansible-playbook exited with {play.returncode}, expected 2")
+        checks.require(first.returncode == 2,
+                       f"ansible-playbook exited with {first.returncode}, expected 2")
 
         default_dirs = [f"{controller}/velmar-reports-{day}" for day in days]
         default_dir = next((d for d in default_dirs if os.path.isfile(f"{d}/harbour.txt")),
                            default_dirs[0])
-        elsewhere = f"{controller}/elsewhere"
+        directories = {"default": default_dir, "elsewhere": f"{controller}/elsewhere"}
 
-        for name, expected in (("harbour", sample), ("pier", masks)):
+        # A report of headers alone is kept, though it counts as none.
+        reports = (("harbour", sample), ("pier", masks), ("empty", no_documents))
+        for name, expected in reports:
             path = f"{default_dir}/{name}.txt"
             if checks.require(os.path.isfile(path), f"{path} is missing"):
                 checks.require(read(path) == expected, f"{path} is not the report of {name}")
                 checks.require(mode(path) == 0o600, f"{path} has mode {mode(path):o}")
 
-        for directory, names in ((default_dir, ["failed.txt", "harbour.txt", "pier.txt"]),
-                                 (elsewhere, ["failed.txt"])):
+        for key, names in (("default", ["empty.txt", "failed.txt", "harbour.txt", "pier.txt"]),
+                           ("elsewhere", ["failed.txt"])):
+            directory = directories[key]
             found = sorted(os.listdir(directory)) if os.path.isdir(directory) else []
             checks.require(found == names, f"{directory} holds {found}, expected {names}")
 
-        failed = {}
-        for directory in (default_dir, elsewhere):
-            path = f"{directory}/failed.txt"
+        for key, expected in FAILED_LINES.items():
+            path = f"{directories[key]}/failed.txt"
             if checks.require(os.path.isfile(path), f"{path} is missing"):
                 checks.require(mode(path) == 0o600, f"{path} has mode {mode(path):o}")
-                failed[directory] = read(path).decode().splitlines()
-        lines = failed.get(default_dir, [])
-        checks.require(
-            len(lines) == 2 and lines[0].startswith("gone: unreachable: ") and
-            "127.0.0.1" in lines[0] and lines[1].startswith("missing: exit status 127: ") and
-            lines[1].endswith("/nonexistent/velmar-serverreport: not found"),
-            f"{default_dir}/failed.txt does not name gone and missing with their reasons: {lines}")
-        checks.require(
-            failed.get(elsewhere) ==
-            ["failing: exit status 1: velmar-serverreport: write error: No space left on device"],
-            f"{elsewhere}/failed.txt does not name failing alone with its error: "
-            f"{failed.get(elsewhere)}")
+                wrong = failed_lines_wrong(read(path).decode().splitlines(), expected)
+                checks.require(not wrong, f"{path}: {wrong}")
 
         # The run's temporary directories: root's alone while the report
         # runs, gone afterwards, on success and on failure alike.
@@ -244,10 +277,21 @@ def main():
                 checks.require(not os.path.exists(os.path.dirname(report_file)),
                                f"{os.path.dirname(report_file)} is left on the host")
 
-        leaked = report_lines_in(play.stdout, [sample, masks, PARTIAL_MARKER.encode()])
+        leaked = report_lines_in(first.stdout, [sample, masks, PARTIAL_MARKER.encode()])
         checks.require(not leaked, f"Ansible's output shows lines of a report: {leaked[:5]}")
 
-        return checks.finish(play.stdout)
+        # Every host gives its report: the failed.txt that named three hosts
+        # is written again, without a byte.
+        second = play(environment, inventory_path, controller, "harbour", "pier")
+        checks.require(second.returncode == 0,
+                       f"a run where every host gave its report exited with {second.returncode}:"
+                       f"\n{second.stdout[-5000:]}")
+        failed = f"{default_dir}/failed.txt"
+        checks.require(os.path.isfile(failed) and read(failed) == b"",
+                       f"{failed} is not empty after a run where every host gave its report: "
+                       f"{read(failed) if os.path.isfile(failed) else 'missing'}")
+
+        return checks.finish(first.stdout + second.stdout)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ place must be the one Ansible looks in.
             sshd's log) and makes no directory
   check     --check: exit 0, no directory, no host asked
   fleet     every host at -vvv, with a log file: exit 2; the healthy hosts'
-            reports byte for byte, mode 0600, in a 0700 directory; failed.txt
+            reports and nodocs' headers alone byte for byte, mode 0600, in a
+            0700 directory; failed.txt
             naming every other host with its reason, byte for byte; no line
             of any report in the output or the log, as printed, as a JSON
             string or in base64; no copy of a report left on any host; the
@@ -33,21 +34,25 @@ import sys
 
 from checks import Checks, mode, read
 
-# Ansible's own messages for the hosts that cannot give a report, as
-# failed.txt gives them (its whitespace folded).
+# The reasons of the hosts that give no report, as failed.txt gives them
+# (its whitespace folded) on every release of ansible-core; only what comes
+# after "unreachable:" and "privilege escalation failed:" is Ansible's.
 EXPECTED_FAILED = """\
 gone: unreachable: Failed to connect to the host via ssh: ssh: connect to host 127.0.0.1 port 1: Connection refused
 hanging: timed out after 6 s
 missing: exit status 127: /nonexistent/velmar-serverreport: not found
-nopython: /bin/sh: 1: /usr/bin/python: not found
-nosudo: Missing sudo password
+nodocs: the report holds no document
+nopython: python3 not found on the host
+nosudo: privilege escalation failed: Missing sudo password
 silent: unreachable: Failed to connect to the host via ssh: Connection timed out during banner exchange Connection to 127.0.0.1 port 2204 timed out
 stuck: timed out after 4 s
 unescalated: ran as uid 1000, not as root: privilege escalation did not happen
-wrongpass: Incorrect sudo password
+wrongpass: privilege escalation failed: Incorrect sudo password
 """
 
 HEALTHY = ("harbour", "hefty", "pier")
+# Fetched, and named in failed.txt all the same.
+HEADERS_ALONE = ("nodocs",)
 HOST_ROOTS = ("a", "b", "c")
 ROOT_PATH = "PATH=/usr/sbin:/usr/bin:/sbin:/bin"
 
@@ -211,9 +216,9 @@ def check_fleet(controller, work, checks, expected):
     directory = directories[0]
     checks.require(mode(directory) == 0o700, f"{directory} has mode {mode(directory):o}")
     names = sorted(os.listdir(directory))
-    wanted = sorted(["failed.txt"] + [f"{host}.txt" for host in HEALTHY])
+    wanted = sorted(["failed.txt"] + [f"{host}.txt" for host in HEALTHY + HEADERS_ALONE])
     checks.require(names == wanted, f"{directory} holds {names}, expected {wanted}")
-    for host in HEALTHY:
+    for host in HEALTHY + HEADERS_ALONE:
         path = f"{directory}/{host}.txt"
         if checks.require(os.path.isfile(path), f"{path} is missing"):
             checks.require(read(path) == expected[host], f"{path} is not the report of {host}")
@@ -271,7 +276,8 @@ def main():
     checks = Checks("fleet_checks.py")
     controller = Controller(work)
     expected = {"harbour": read(f"{source}/tests/sample.out"),
-                "pier": read(f"{source}/tests/e2e/masks/expected.out")}
+                "pier": read(f"{source}/tests/e2e/masks/expected.out"),
+                "nodocs": read(f"{source}/tests/e2e/no_documents/expected.out")}
     with open(f"{work}/hefty.expected", "wb") as f:
         status = in_root(f"{work}/a", ["VELMAR_IPC_DIR=/srv/velmar/big", "velmar-serverreport"],
                             stdout=f)

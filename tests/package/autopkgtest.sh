@@ -22,6 +22,8 @@ fail() {
 }
 
 list=$(our_package_files "$packages" "$arch") || fail "not every package of ours is in $packages"
+# The collection's package too, which a test of its own runs.
+list+=$'\n'$(package_file "$packages" "$controller_package" all) || fail "no $controller_package in $packages"
 mapfile -t debs < <(xargs -d "\n" realpath <<<"$list")
 [[ -f $tree/debian/files ]] || fail "$tree is not a built tree (no debian/files)"
 

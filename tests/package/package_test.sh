@@ -81,25 +81,29 @@ lrwxrwxrwx ./usr/lib/{triplet}/libvelmarutils.so -> libvelmarutils.so.0
 EOF
 
 # The Ansible collection, for a controller: on ansible-core's default
-# collections path, for every architecture, needing ansible-core and nothing
-# of ours.
+# collections path, with its changelog and licence, for every architecture,
+# needing ansible-core 2.14 or later and nothing of ours.
 collections=./usr/share/ansible/collections/ansible_collections
 controller=$(package_file "$packages" "$controller_package" all) || fail "no package $controller_package"
 expect_contents "$controller" <<EOF
+-rw-r--r-- $collections/velmar/serverreport/CHANGELOG.md
+-rw-r--r-- $collections/velmar/serverreport/LICENSE
 -rw-r--r-- $collections/velmar/serverreport/galaxy.yml
 -rw-r--r-- $collections/velmar/serverreport/meta/runtime.yml
 -rw-r--r-- $collections/velmar/serverreport/playbooks/collect_reports.yml
 -rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/defaults/main.yml
 -rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/meta/main.yml
 -rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/tasks/main.yml
+-rw-r--r-- $collections/velmar/serverreport/roles/collect_reports/templates/failed.txt.j2
 -rw-r--r-- ./usr/share/doc/$controller_package/README.md
 -rw-r--r-- ./usr/share/doc/$controller_package/changelog.gz
 -rw-r--r-- ./usr/share/doc/$controller_package/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/$controller_package
 EOF
 [[ $(dpkg-deb -f "$controller" Architecture) == all ]] ||
   fail "$controller_package says Architecture: $(dpkg-deb -f "$controller" Architecture)"
-[[ $(dpkg-deb -f "$controller" Depends) == ansible-core ]] ||
-  fail "$controller_package depends on $(dpkg-deb -f "$controller" Depends), not on ansible-core alone"
+[[ $(dpkg-deb -f "$controller" Depends) == "ansible-core (>= 2.14)" ]] ||
+  fail "$controller_package depends on $(dpkg-deb -f "$controller" Depends), not on ansible-core 2.14 or later alone"
 
 # No maintainer scripts: the library's ldconfig run is the trigger that
 # debhelper writes, and the program needs none.
