@@ -288,6 +288,7 @@ def main():
     if other_suite:
         expected[f"harbour-{other_suite}"] = expected["harbour"]
 
+    print(f"fleet_checks.py: healthy hosts {', '.join(HEALTHY)}")
     check_refused(controller, work, checks)
     check_check_mode(controller, work, checks)
     directory, output = check_fleet(controller, work, checks, expected)
