@@ -8,11 +8,11 @@ documents=$1 binary=$2
 
 failed=0
 # description, documents dir, expected stderr, stdout redirection target,
-# and a file-size limit in blocks of 1024 bytes, if any
+# then ulimit's options for the run, if any
 check() {
   local err status
   # shellcheck disable=SC2086  # the emulator is a command with its options
-  err=$( (if [[ -n ${5:-} ]]; then ulimit -f "$5"; fi
+  err=$( (if [[ $# -gt 4 ]]; then ulimit "${@:5}"; fi
           VELMAR_IPC_DIR=$2 exec ${REPORT_EMULATOR:-} "$binary") 2>&1 >"$4" </dev/null)
   status=$?
   if [[ $status -ne 1 ]]; then
@@ -28,13 +28,16 @@ full="velmar-serverreport: write error: No space left on device"
 check "full disk" "$documents" "$full" /dev/full
 # Two header lines fit in the stream's buffer: only the final flush can fail.
 check "full disk, report smaller than the buffer" /nonexistent "$full" /dev/full
+# Below the report's own stack (4 MiB) the report runs on a thread of its
+# own, whose ending must reach the exit status as the main thread's does.
+check "full disk, the report on its own thread" "$documents" "$full" /dev/full -s 256
 
 # A file-size limit must not kill the report silently by SIGXFSZ. The sample's
 # report is larger than the limit, so the report is cut by the limit itself.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 check "file-size limit" "$documents" "velmar-serverreport: write error: File too large" \
-  "$scratch/out" 4
+  "$scratch/out" -f 4
 size=$(stat -c %s "$scratch/out")
 if [[ $size -ne 4096 ]]; then
   echo "file-size limit: $size bytes written, expected the 4096 the limit allows"

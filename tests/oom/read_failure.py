@@ -7,6 +7,8 @@ the report on a copy of the sample installation.
 - every read failing with EIO: that document is missing, the rest of the
   report as without it, exit 0 and in seconds (a retry of EIO would spin);
 - a read failing with ENOMEM: the report ends with exit 1 and that one line;
+- the opens of it failing with ENFILE, a full file table of the system: the
+  same, with that reason;
 - the file grown to 8 GiB (sparse) when it is first read, after its size
   was looked at: missing, and the report's peak resident set stays far
   below what reading on would cost;
@@ -110,6 +112,9 @@ def main(shim, seccomp_shim, binary, installation, sample_report):
         check("ENOMEM", run(binary, installation_copy("enomem"),
                             failing("configuration.json", "enomem"), shims),
               1, b"velmar-serverreport: Cannot allocate memory\n", None)
+        check("ENFILE", run(binary, installation_copy("enfile"), failing("status.json", "enfile"),
+                            shims),
+              1, b"velmar-serverreport: Too many open files in system\n", None)
 
         grown = installation_copy("grown")
         result = run(binary, grown, failing("status.json", f"resize:{8 << 30}"), shims)

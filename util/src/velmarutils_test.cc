@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +91,42 @@ TEST_F(ipc_dir_test, FileContentsDecideTheResult) {
     ASSERT_NE(document, nullptr) << shown;
     EXPECT_EQ(tree_text(document.get(), JSON_COMPACT), c.expected) << shown;
   }
+}
+
+// A process that runs out of memory and then of descriptors, as a caller
+// without a fatal allocator sees it: jansson's first allocation fails, and
+// from then on no descriptor can be had until the limit is given back.
+rlimit descriptors_before{};
+bool allocation_refused = false;
+
+void* refuse_once_then_descriptors(size_t size) {
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  if (allocation_refused) return std::malloc(size);
+  allocation_refused = true;
+  if (getrlimit(RLIMIT_NOFILE, &descriptors_before) == 0) {
+    const rlimit none = {0, descriptors_before.rlim_max};
+    (void)setrlimit(RLIMIT_NOFILE, &none);
+  }
+  return nullptr;
+}
+
+// The fast path lets the text go before it builds the tree, so memory that
+// runs out there sends the fetch back to the file: running out of
+// descriptors on that second reading is no missing document either.
+TEST_F(ipc_dir_test, AShortageWhileReadingAgainIsTold) {
+  write("status.json", "[1, 2]");
+  json_malloc_t malloc_fn = nullptr;
+  json_free_t free_fn = nullptr;
+  json_get_alloc_funcs(&malloc_fn, &free_fn);
+  json_set_alloc_funcs(refuse_once_then_descriptors, free_fn);
+  errno = 0;
+  const json_ref document(ipc_files_get_status());
+  const int error = errno;
+  json_set_alloc_funcs(malloc_fn, free_fn);
+  if (allocation_refused) (void)setrlimit(RLIMIT_NOFILE, &descriptors_before);
+  ASSERT_TRUE(allocation_refused) << "the fetch built no tree";
+  EXPECT_EQ(document, nullptr);
+  EXPECT_EQ(error, EMFILE) << "errno after the fetch: " << std::strerror(error);
 }
 
 TEST_F(ipc_dir_test, AnythingButARegularFileIsMissing) {
