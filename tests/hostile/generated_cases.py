@@ -630,9 +630,22 @@ def path_writers(binary):
         link(os.path.join(sticky, "settings.json"), roots_secret, other)
         sticky_status = document(os.path.join(sticky, "status.json"), root, 0o600)
         # Another user's file there is that user's to replace, who cannot
-        # read it.
+        # read it; its group could.
         document(os.path.join(sticky, "data-store.json"), (other_uid, srv_gid), 0o040)
-        cases.append(("1777 directory", sticky, {"status.json": marker(sticky_status)}))
+        # One its owner alone may read shows: read as its owner, not as the
+        # user whose uid is its gid.
+        others_own = document(os.path.join(sticky, "configuration.json"), (other_uid, srv_gid),
+                              0o400)
+        cases.append(("1777 directory", sticky, {"status.json": marker(sticky_status),
+                                                 "configuration.json": marker(others_own)}))
+        # A sticky directory keeps others out, not its owner, who can still
+        # put anything in place of root's entries there.
+        srv_sticky = directory("srv-sticky", srv, 0o1777)
+        document(os.path.join(srv_sticky, "settings.json"), root, 0o600)
+        link(os.path.join(srv_sticky, "data-store.json"), roots_secret)
+        srv_sticky_status = document(os.path.join(srv_sticky, "status.json"), root, 0o644)
+        cases.append(("the server user's 1777 directory", srv_sticky,
+                      {"status.json": marker(srv_sticky_status)}))
 
         # VELMAR_IPC_DIR through a directory the server user owns, to
         # directories of root's: only what that user could read shows.
@@ -656,6 +669,9 @@ def path_writers(binary):
         # Readable to the report's own supplementary groups, not to the owner.
         group_only = document(os.path.join(srv_elsewhere, "group-only.json"), other, 0o640)
         link(os.path.join(srv_dir, "data-store.json"), group_only, srv)
+        # Readable to the group whose gid is the directory owner's uid, which
+        # that user need not be in.
+        document(os.path.join(srv_dir, "configuration.json"), (other_uid, srv_uid), 0o640)
         cases.append(("the owner's directory", srv_dir, {"status.json": marker(srvs_own)}))
 
         # Only root can change the path: root's files show, its secret too.
