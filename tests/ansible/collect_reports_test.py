@@ -29,7 +29,7 @@ any report in Ansible's output at -v, which shows every task's result; and
 ansible-lint, strict, on its production profile, finding nothing.
 
 Then harbour and pier alone into the same directory: exit status 0, and the
-failed.txt of the first run, which named three hosts, replaced by an empty
+failed.txt of the first run, which named four hosts, replaced by an empty
 one.
 
 usage: collect_reports_test.py SOURCE_DIR BINARY
@@ -189,10 +189,12 @@ def hanging_process(pid):
     """The command line of the hanging report's process where it still runs,
     as a process of another program may have taken its number since."""
     try:
-        command = read(f"/proc/{pid}/cmdline").split(b"\0")
+        command = read(f"/proc/{pid}/cmdline").rstrip(b"\0").split(b"\0")
     except OSError:
         return None
-    return " ".join(part.decode() for part in command) if command[:2] == [b"sleep", b"3600"] else None
+    if command[:2] != [b"sleep", b"3600"]:
+        return None
+    return " ".join(part.decode() for part in command)
 
 
 def play(environment, inventory_path, controller, *limit):
@@ -317,7 +319,7 @@ def main():
         leaked = report_lines_in(first.stdout, [sample, masks, PARTIAL_MARKER.encode()])
         checks.require(not leaked, f"Ansible's output shows lines of a report: {leaked[:5]}")
 
-        # Every host gives its report: the failed.txt that named three hosts
+        # Every host gives its report: the failed.txt that named four hosts
         # is written again, without a byte.
         second = play(environment, inventory_path, controller, "harbour", "pier")
         checks.require(second.returncode == 0,
