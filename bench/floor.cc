@@ -4,6 +4,12 @@
 // tables are left out: what the report takes beyond this is the cost of its
 // tables, its look-ups and its own layers.
 //
+// The masks are the report's own lists, walked as the report walks them: a
+// member the report comes to hide is hidden here too, so the two never do
+// different work unnoticed, and the walk (a few splits of short paths, then
+// the same jansson calls a hand-written mask would make) is nothing beside
+// a parse.
+//
 // Fetches through our library, as the report does, so both pay the same for
 // reading and parsing. Its output is the report's less the sections "Velmar
 // Sources" and the scheduled sources.
@@ -13,6 +19,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "document_masks.h"
 #include "heap_tuning.h"
 #include "json_owner.h"
 #include "velmarutils.h"
@@ -36,28 +43,6 @@ void print_document(json_ref document) {
   std::printf("%s\n", text ? text.get() : "(null)");
 }
 
-void hide_member(json_t* object, const char* name) {
-  if (json_is_object(object)) json_object_set_new(object, name, json_string("****"));
-}
-
-// The report's masks, spelled out with the same jansson calls rather than
-// walked from paths: the walk is the report's cost, not the floor's.
-void mask_configuration(json_t* configuration) {
-  json_object_del(configuration, "internal");
-  json_t* external = json_object_get(json_object_get(configuration, "public"), "externalSources");
-  for (void* it = json_object_iter(external); it != nullptr;
-       it = json_object_iter_next(external, it))
-    hide_member(json_object_iter_value(it), "srtpKey");
-  for (size_t i = 0; i < json_array_size(external); ++i)
-    hide_member(json_array_get(external, i), "srtpKey");
-}
-
-void mask_data_store(json_t* data_store) {
-  json_t* orvanthe = json_object_get(data_store, "Orvanthe");
-  json_object_del(orvanthe, "contacts");
-  hide_member(json_object_get(orvanthe, "analytics"), "uid");
-}
-
 }  // namespace
 
 int main() {
@@ -72,12 +57,12 @@ int main() {
 
   print_header("Velmar Settings");
   json_ref settings = fetched(ipc_files_get_settings, "settings");
-  json_object_del(settings.get(), "mqttPsk");
+  apply_masks(settings.get(), settings_masks);
   print_document(std::move(settings));
 
   print_header("Velmar Configuration");
   json_ref configuration = fetched(ipc_files_get_configuration, "configuration");
-  mask_configuration(configuration.get());
+  apply_masks(configuration.get(), configuration_masks);
   print_document(std::move(configuration));
 
   print_header("Velmar Runtime");
@@ -89,7 +74,7 @@ int main() {
 
   print_header("Data store");
   json_ref data_store = fetched(ipc_files_get_data_store, "data store");
-  mask_data_store(data_store.get());
+  apply_masks(data_store.get(), data_store_masks);
   print_document(std::move(data_store));
 
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {

@@ -1,32 +1,33 @@
 #!/bin/sh
 # The four masked documents of the report, and nothing else, done by jq: a
 # yardstick for what a general-purpose JSON tool takes for the same masking.
-# Usage: jq_peer.sh DIR   (DIR holds the four documents)
+# Usage: jq_peer.sh MASKS DIR
+#   MASKS  the report's mask lists, as bench_mask_lists writes them
+#   DIR    holds the four documents
 set -eu
 
-if [ "$#" -ne 1 ]; then
-  echo "usage: $0 DIR" >&2
+if [ "$#" -ne 2 ]; then
+  echo "usage: $0 MASKS DIR" >&2
   exit 2
 fi
-dir=$1
+masks=$1 dir=$2
 
-jq --indent 2 'if type == "object" then del(.mqttPsk) else . end' "$dir/settings.json"
-
-jq --indent 2 '
-  def hide_keys:
-    if type == "object" then map_values(if type == "object" then .srtpKey = "****" else . end)
-    elif type == "array" then map(if type == "object" then .srtpKey = "****" else . end)
-    else . end;
-  if type == "object" then
-    del(.internal)
-    | if (.public | type) == "object" and (.public | has("externalSources"))
-      then .public.externalSources |= hide_keys else . end
-  else . end' "$dir/configuration.json"
-
-jq --indent 2 '.' "$dir/status.json"
-
-jq --indent 2 '
-  if type == "object" and (.Orvanthe | type) == "object" then
-    del(.Orvanthe.contacts)
-    | if (.Orvanthe.analytics | type) == "object" then .Orvanthe.analytics.uid = "****" else . end
-  else . end' "$dir/data-store.json"
+# The report's walk of a mask path (serverreport/mask_path.h): a component
+# that begins with "*" enters every child object, the last one names the
+# member to delete or to set, and a path that leads nowhere changes nothing.
+for document in settings configuration status data-store; do
+  jq --indent 2 --slurpfile masks "$masks" --arg document "$document" '
+    def mask($path; $replacement):
+      if ($path | length) == 0 then .
+      elif ($path[0] | startswith("*")) then
+        if type == "object" then map_values(if type == "object" then mask($path[1:]; $replacement) else . end)
+        elif type == "array" then map(if type == "object" then mask($path[1:]; $replacement) else . end)
+        else . end
+      elif type != "object" then .
+      elif ($path | length) == 1 then
+        if $replacement == null then del(.[$path[0]]) else .[$path[0]] = $replacement end
+      elif has($path[0]) then .[$path[0]] |= mask($path[1:]; $replacement)
+      else . end;
+    reduce ($masks[0][$document] // [])[] as $m (.; mask($m.path; $m.replacement))' \
+    "$dir/$document.json"
+done

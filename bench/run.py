@@ -75,7 +75,15 @@ def generate(size, root, seed, source_selections, shape):
     return out
 
 
-def programs_for(build, installation):
+def write_mask_lists(build, scratch):
+    """The report's mask lists, for the jq peer, written before any timing."""
+    path = os.path.join(scratch, "masks.json")
+    with open(path, "wb") as f:
+        subprocess.run([os.path.join(build, "bench", "bench_mask_lists")], stdout=f, check=True)
+    return path
+
+
+def programs_for(build, installation, masks):
     report = os.path.join(build, "serverreport", "velmar-serverreport")
     stand_in_dir = os.path.join(build, "bench", "free-lookups")
     env = dict(os.environ, VELMAR_IPC_DIR=installation)
@@ -87,8 +95,8 @@ def programs_for(build, installation):
              Program("floor", launcher, [os.path.join(build, "bench", "bench_floor")], env),
              Program("floor(json_loadb)", launcher,
                      [os.path.join(build, "bench", "bench_floor_loadb")], env),
-             Program("jq", launcher, ["/bin/sh", os.path.join(HERE, "jq_peer.sh"), installation],
-                     env)],
+             Program("jq", launcher,
+                     ["/bin/sh", os.path.join(HERE, "jq_peer.sh"), masks, installation], env)],
             stand_in_dir)
 
 
@@ -110,12 +118,13 @@ def run_sizes(build, root, scratch, seed, rounds, runs):
     """runs: (size, source selections, shape) in order; gives (size, programs
     by name) for each."""
     results = []
+    masks = write_mask_lists(build, scratch)
     for size, source_selections, shape in runs:
         print("\n== %d devices, %d sources, %d schedulable selections, %g MB data store" % size
               + ("" if source_selections is None else ", %d source selections" % source_selections)
               + ("" if shape == "grown" else ", shape " + shape))
         installation = generate(size, root, seed, source_selections, shape)
-        programs, stand_in_dir = programs_for(build, installation)
+        programs, stand_in_dir = programs_for(build, installation, masks)
         check(programs, stand_in_dir, build, scratch)
         interleave(programs, rounds)
         summary.print_size(*([programs] + programs))

@@ -2,58 +2,33 @@
 
 #include <velmarutils.h>
 
+#include "document_masks.h"
 #include "escaped_blocks.h"
 #include "fetch.h"
 #include "output.h"
 
 namespace {
 
-// Keys, contacts, an identifier and the configuration's internal part stay out
-// of the report.
-constexpr mask_entry settings_masks[] = {
-    {"mqttPsk", nullptr},
-};
-constexpr mask_entry configuration_masks[] = {
-    {"internal", nullptr},
-    {"public/externalSources/*/srtpKey", "****"},
-};
-constexpr mask_entry data_store_masks[] = {
-    {"Orvanthe/contacts", nullptr},
-    {"Orvanthe/analytics/uid", "****"},
-};
-
-template <size_t n>
-constexpr int32_t count_of(const mask_entry (&)[n]) {
-  return static_cast<int32_t>(n);
-}
-
 // Settings and configuration always show their header line, so that their
 // absence shows in the report.
-void print_header_first(const char* title, json_t* (*fetch)(), const mask_entry* masks,
-                        int32_t count) {
+void print_header_first(const char* title, json_t* (*fetch)(), std::span<const mask_entry> masks) {
   print_section_header(title);
   json_ref document = fetch_document(fetch);
-  if (document) print_masked_document(std::move(document), masks, count);
+  if (document) print_masked_document(std::move(document), masks);
 }
 
 // Runtime and data store leave no trace when they cannot be had.
-void print_fetch_first(const char* title, json_t* (*fetch)(), const mask_entry* masks,
-                       int32_t count) {
+void print_fetch_first(const char* title, json_t* (*fetch)(), std::span<const mask_entry> masks) {
   json_ref document = fetch_document(fetch);
   if (!document) return;
   print_section_header(title);
-  print_masked_document(std::move(document), masks, count);
+  print_masked_document(std::move(document), masks);
 }
 
 }  // namespace
 
-void print_masked_document(json_ref document, const mask_entry* masks, int32_t count) {
-  if (masks != nullptr) {
-    for (int32_t i = 0; i < count; ++i) {
-      string_vector components(g_strsplit(masks[i].path, "/", 0));
-      mask_json_path(document.get(), components.get(), masks[i].replacement);
-    }
-  }
+void print_masked_document(json_ref document, std::span<const mask_entry> masks) {
+  apply_masks(document.get(), masks);
   escaped_blocks text(write_out);
   if (json_dump_callback(document.get(), escaped_blocks::append, &text, JSON_INDENT(2)) == 0) {
     text.finish();
@@ -72,18 +47,15 @@ void print_masked_document(json_ref document, const mask_entry* masks, int32_t c
 }
 
 void print_settings() {
-  print_header_first("Velmar Settings", ipc_files_get_settings, settings_masks,
-                     count_of(settings_masks));
+  print_header_first("Velmar Settings", ipc_files_get_settings, settings_masks);
 }
 
 void print_configuration() {
-  print_header_first("Velmar Configuration", ipc_files_get_configuration, configuration_masks,
-                     count_of(configuration_masks));
+  print_header_first("Velmar Configuration", ipc_files_get_configuration, configuration_masks);
 }
 
-void print_runtime() { print_fetch_first("Velmar Runtime", ipc_files_get_status, nullptr, 0); }
+void print_runtime() { print_fetch_first("Velmar Runtime", ipc_files_get_status, {}); }
 
 void print_data_store() {
-  print_fetch_first("Data store", ipc_files_get_data_store, data_store_masks,
-                    count_of(data_store_masks));
+  print_fetch_first("Data store", ipc_files_get_data_store, data_store_masks);
 }

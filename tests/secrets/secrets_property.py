@@ -68,6 +68,10 @@ def dump(value):
     return repr(value)
 
 
+# The places to hide are written out here from what doc/report.md promises,
+# never read from the program's mask lists (serverreport/document_masks.h)
+# as the benchmark reads them: a list that lost a member, or a walk that
+# missed one, would then agree with itself and this test would pass.
 class Installation:
     """One generated installation: its documents and the markers in them."""
 

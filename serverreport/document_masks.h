@@ -1,0 +1,34 @@
+// What the report holds back of the documents it prints. The benchmark's
+// floor applies these very lists and its jq peer is handed them, so that a
+// member masked here is masked in the work they are timed on too.
+#ifndef SERVERREPORT_DOCUMENT_MASKS_H_
+#define SERVERREPORT_DOCUMENT_MASKS_H_
+
+#include <jansson.h>
+
+#include <span>
+
+#include "json_owner.h"
+#include "mask_path.h"
+
+// Keys, contacts, an identifier and the configuration's internal part stay out
+// of the report.
+inline constexpr mask_entry settings_masks[] = {
+    {"mqttPsk", nullptr},
+};
+inline constexpr mask_entry configuration_masks[] = {
+    {"internal", nullptr},
+    {"public/externalSources/*/srtpKey", "****"},
+};
+inline constexpr mask_entry data_store_masks[] = {
+    {"Orvanthe/contacts", nullptr},
+    {"Orvanthe/analytics/uid", "****"},
+};
+
+// A mask's path split into the components that mask_json_path takes.
+string_vector mask_components(const mask_entry& mask);
+
+// Applies `masks` to `document` in their order, in place.
+void apply_masks(json_t* document, std::span<const mask_entry> masks);
+
+#endif  // SERVERREPORT_DOCUMENT_MASKS_H_
