@@ -10,6 +10,8 @@
 #   DOCUMENTS_DIR/stdin    what standard input holds, through a pipe, if
 #                          present (the report must not read it)
 # $REPORT_EMULATOR, when set, runs the binary (a cross build under qemu).
+# $VELMAR_UPDATE_EXPECTED, set by scripts/update-expected, turns the
+# comparison into a rewrite of the expected files (see update_expected).
 set -u
 documents=$1 expected=$2 binary=$3 double_dir=${4:-}
 
@@ -25,6 +27,18 @@ if [[ -n $double_dir ]]; then
   : >"$scratch/calls"
 fi
 
+# A golden written from another library than the case's would pass from then
+# on and be wrong: the library that loads is checked before any is written.
+if [[ -n ${VELMAR_UPDATE_EXPECTED:-} ]]; then
+  wanted=$(realpath -e "${double_dir:-${VELMAR_UPDATE_LIBRARY:?}}${double_dir:+/libvelmarutils.so.0}")
+  loaded=$(env "${environment[@]}" LD_TRACE_LOADED_OBJECTS=1 "$binary" |
+    sed -n 's/^[[:space:]]*libvelmarutils\.so\.0 => \(.*\) (0x[0-9a-f]*)$/\1/p')
+  if [[ -z $loaded || $(realpath -e "$loaded") != "$wanted" ]]; then
+    echo "the report loads '${loaded:-no libvelmarutils.so.0}', not $wanted: nothing written"
+    exit 1
+  fi
+fi
+
 # A here-string this small is a pipe already filled when the report starts
 # (bash 5.1 and later), not a file that would pass for a regular one.
 input=""
@@ -33,6 +47,23 @@ input=""
 env "${environment[@]}" ${REPORT_EMULATOR:-} "$binary" "${args[@]}" \
   >"$scratch/out" 2>"$scratch/err" <<<"$input"
 status=$?
+
+# The run's bytes become the expected file. Each file's first bytes are kept
+# in the ledger for the diff at the end; a file that two cases share must get
+# the same bytes from both.
+update_expected() {  # expected file, what the run gave
+  local entry
+  entry=$VELMAR_UPDATE_EXPECTED/$(printf '%s' "$1" | sha256sum | cut -c1-64)
+  if [[ -f $entry.after ]]; then
+    cmp -s "$entry.after" "$2" && return 0
+    echo "$1 is another case's expected file too, and that case printed other bytes"
+    return 1
+  fi
+  [[ ! -f $1 ]] || cp "$1" "$entry.before"
+  printf '%s\n' "$1" >"$entry.path"
+  cp "$2" "$entry.after"
+  cp "$2" "$1"
+}
 
 failed=0
 show_difference() {
@@ -46,6 +77,14 @@ if [[ -s $scratch/err ]]; then
   echo "standard error is not empty:"
   head -40 "$scratch/err"
   failed=1
+fi
+if [[ -n ${VELMAR_UPDATE_EXPECTED:-} ]]; then
+  # A run that failed is no report to expect.
+  if [[ $failed -eq 0 ]]; then
+    update_expected "$expected.out" "$scratch/out" || failed=1
+    [[ -z $double_dir ]] || update_expected "$expected.calls" "$scratch/calls" || failed=1
+  fi
+  exit $failed
 fi
 if ! cmp -s "$expected.out" "$scratch/out"; then
   echo "standard output differs from $expected.out (cat -A view):"
