@@ -19,8 +19,8 @@ json_t* masks_as_json(std::span<const mask_entry> masks) {
     const string_vector components = mask_components(mask);
     for (gchar** component = components.get(); *component != nullptr; ++component)
       json_array_append_new(path, json_string(*component));
-    json_array_append_new(list, json_pack("{s:o, s:s?}", "path", path, "replacement",
-                                          mask.replacement));
+    json_array_append_new(list,
+                          json_pack("{s:o, s:s?}", "path", path, "replacement", mask.replacement));
   }
   return list;
 }
@@ -29,8 +29,8 @@ json_t* masks_as_json(std::span<const mask_entry> masks) {
 
 int main() {
   const json_ref lists(json_pack("{s:o, s:o, s:o}", "settings", masks_as_json(settings_masks),
-                                 "configuration", masks_as_json(configuration_masks),
-                                 "data-store", masks_as_json(data_store_masks)));
+                                 "configuration", masks_as_json(configuration_masks), "data-store",
+                                 masks_as_json(data_store_masks)));
   const json_text text(lists ? json_dumps(lists.get(), JSON_INDENT(2)) : nullptr);
   if (!text || std::printf("%s\n", text.get()) < 0 || std::fflush(stdout) != 0) {
     (void)std::fprintf(stderr, "bench_mask_lists: the lists could not be written\n");
