@@ -28,9 +28,10 @@ json_t* masks_as_json(std::span<const mask_entry> masks) {
 }  // namespace
 
 int main() {
-  const json_ref lists(json_pack("{s:o, s:o, s:o}", "settings", masks_as_json(settings_masks),
-                                 "configuration", masks_as_json(configuration_masks), "data-store",
-                                 masks_as_json(data_store_masks)));
+  const json_ref lists(json_object());
+  json_object_set_new(lists.get(), "settings", masks_as_json(settings_masks));
+  json_object_set_new(lists.get(), "configuration", masks_as_json(configuration_masks));
+  json_object_set_new(lists.get(), "data-store", masks_as_json(data_store_masks));
   const json_text text(lists ? json_dumps(lists.get(), JSON_INDENT(2)) : nullptr);
   if (!text || std::printf("%s\n", text.get()) < 0 || std::fflush(stdout) != 0) {
     (void)std::fprintf(stderr, "bench_mask_lists: the lists could not be written\n");
