@@ -29,8 +29,9 @@ struct source_column {
   size_t width;
   cell_alignment alignment;
   cell_reading reading;
-  // The source's member the cell shows and, where not null, the member of
-  // that member. An answer cell reads none.
+  // The source's member the cell shows, matched as a key is, by length and
+  // bytes, and, where not null, the member of that member. An answer cell
+  // reads none.
   std::string_view member;
   const char* inner_member;
 };

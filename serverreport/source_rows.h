@@ -18,8 +18,8 @@ class source_rows {
   // Writes the row of every element of `sources` (anything that is not an
   // array has none) that some device of `devices` lists, in array order, and
   // adds it to `devices` as the row it is; all but its answer cell
-  // (source_columns.h), which only a device's walk asks for. `sources` must outlive the
-  // rows.
+  // (source_columns.h), which only a device's walk asks for. `sources` must
+  // outlive the rows.
   source_rows(const json_t* sources, sources_index& devices);
 
   size_t size() const { return rows_.size(); }
