@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -11,27 +13,40 @@
 #include "config_reading.h"
 #include "json_owner.h"
 #include "printable_text.h"
+#include "source_columns.h"
 
 namespace {
 
-// The row as the table's format makes it from single look-ups, the way the
-// table was first written: "%-30s %-8lld %-10s %-15s %-15s %-18s %-15s %-15s
-// %15s\n".
-std::string formatted_row(const json_t* source, bool schedulable) {
-  const printable_text action =
-      json_cell(object_step(object_step(source, "activationSettings"), "actionActivated"));
-  const printable_text gain = json_cell(object_step(source, "gainOffset"));
+// The table as it was first written: one printf format for the heading line
+// and every row, each row from single look-ups. It restates the layout apart
+// from source_columns.h on purpose: a width or an alignment wrong there shows
+// here, where an expected output could have taken it in.
+std::string model_line(const std::array<std::string, 9>& cells) {
   char line[4096];
-  const int length =
-      std::snprintf(line, sizeof line, "%-30s %-8lld %-10s %-15s %-15s %-18s %-15s %-15s %15s\n",
-                    text_cell(object_step(source, "registeredName")).c_str(),
-                    static_cast<long long>(as_integer(object_step(source, "port"))),
-                    as_truth(object_step(source, "enabled")) ? "true" : "false",
-                    text_cell(object_step(source, "latency")).c_str(),
-                    text_cell(object_step(source, "soundProfile")).c_str(),
-                    text_cell(object_step(source, "class")).c_str(), gain.c_str(),
-                    schedulable ? "true" : "false", action.c_str());
-  return std::string(line, static_cast<size_t>(length));
+  const int length = std::snprintf(
+      line, sizeof line, "%-30s %-8s %-10s %-15s %-15s %-18s %-15s %-15s %15s\n", cells[0].c_str(),
+      cells[1].c_str(), cells[2].c_str(), cells[3].c_str(), cells[4].c_str(), cells[5].c_str(),
+      cells[6].c_str(), cells[7].c_str(), cells[8].c_str());
+  return std::string(line, std::min(static_cast<size_t>(length), sizeof line - 1));
+}
+
+std::string model_row(const json_t* source, bool schedulable) {
+  return model_line({
+      text_cell(object_step(source, "registeredName")).c_str(),
+      std::to_string(static_cast<long long>(as_integer(object_step(source, "port")))),
+      as_truth(object_step(source, "enabled")) ? "true" : "false",
+      text_cell(object_step(source, "latency")).c_str(),
+      text_cell(object_step(source, "soundProfile")).c_str(),
+      text_cell(object_step(source, "class")).c_str(),
+      json_cell(object_step(source, "gainOffset")).c_str(),
+      schedulable ? "true" : "false",
+      json_cell(object_step(object_step(source, "activationSettings"), "actionActivated")).c_str(),
+  });
+}
+
+TEST(source_rows, heading_line_as_the_table_format_makes_it) {
+  EXPECT_EQ(heading_line(), model_line({"sourceId", "port", "enabled", "latency", "soundProfile",
+                                        "class", "gainOffset", "schedulable", "actionActivated"}));
 }
 
 // A member value of any type a document may hold there, texts that need
@@ -108,9 +123,9 @@ TEST(source_rows, each_row_as_the_table_format_makes_it) {
     SCOPED_TRACE("row " + std::to_string(row));
     for (const bool schedulable : {false, true}) {
       const std::string printed = std::string(rows.before_answer(row)) +
-                                  std::string(answer_cell(schedulable)) +
+                                  std::string(rows.answer_cell(schedulable)) +
                                   std::string(rows.after_answer(row));
-      ASSERT_EQ(printed, formatted_row(source, schedulable));
+      ASSERT_EQ(printed, model_row(source, schedulable));
     }
     EXPECT_EQ(rows.id(row), as_text(object_step(source, "id")));
     EXPECT_EQ(rows.device_id(row), as_text(object_step(object_step(source, "device"), "id")));

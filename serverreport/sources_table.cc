@@ -2,24 +2,15 @@
 
 #include <velmarutils.h>
 
+#include <string>
+
 #include "config_reading.h"
 #include "fetch.h"
 #include "output.h"
 #include "printable_text.h"
+#include "source_columns.h"
 #include "source_rows.h"
 #include "sources_index.h"
-
-namespace {
-
-// The first column is headed "sourceId" but shows the registered name: the
-// name is what a reader recognises, the id only serves the schedulable
-// question.
-void print_column_header() {
-  print_out("%-30s %-8s %-10s %-15s %-15s %-18s %-15s %-15s %15s\n", "sourceId", "port", "enabled",
-            "latency", "soundProfile", "class", "gainOffset", "schedulable", "actionActivated");
-}
-
-}  // namespace
 
 void print_sources() {
   const json_ref configuration = fetch_document(ipc_files_get_configuration);
@@ -33,10 +24,11 @@ void print_sources() {
   const json_t* devices = object_step(public_part, "devices");
   sources_index sources(devices);
   const source_rows rows(object_step(public_part, "sources"), sources);
+  const std::string headings = heading_line();
   array_walk(devices, [&](const json_t* device) {
     print_out("\nSources on the device with ip: %s\n\n",
               text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str());
-    print_column_header();
+    write_out(headings.data(), headings.size());
     for (const size_t row : sources.on_device(as_text(object_step(device, "id"))))
       rows.print(row, util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
   });

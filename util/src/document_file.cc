@@ -77,8 +77,9 @@ int read_opened_file(int fd, padded_text* contents) {
   // grown since, and no more memory than its size was ever reserved. The
   // bytes go straight where the parser reads them.
   const auto size = static_cast<size_t>(st.st_size);
+  // Whatever it held goes before the room for this text is taken.
   *contents = padded_text();
-  contents->reserve(size + 1);
+  *contents = padded_text::with_room(size + 1);
   while (contents->room() != 0) {
     const ssize_t n = read(fd, contents->end(), contents->room());
     if (n == 0) break;

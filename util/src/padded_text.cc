@@ -2,20 +2,18 @@
 
 #include <cstring>
 
-padded_text::padded_text(std::string_view bytes) {
-  reserve(bytes.size());
+padded_text::padded_text(std::string_view bytes) : padded_text(with_room(bytes.size())) {
   if (!bytes.empty()) std::memcpy(end(), bytes.data(), bytes.size());
   grow(bytes.size());
 }
 
-void padded_text::reserve(size_t capacity) {
-  if (capacity <= capacity_ && bytes_) return;
+padded_text padded_text::with_room(size_t capacity) {
+  padded_text text;
   // Uninitialised on purpose: the text is written over it at once.
-  std::unique_ptr<char[]> bytes(new char[capacity + padding]);
-  if (size_ != 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-  bytes_ = std::move(bytes);
-  capacity_ = capacity;
-  grow(0);
+  text.bytes_ = std::unique_ptr<char[]>(new char[capacity + padding]);
+  text.capacity_ = capacity;
+  text.grow(0);
+  return text;
 }
 
 void padded_text::grow(size_t count) {

@@ -15,8 +15,8 @@ class padded_text {
   padded_text() = default;
   explicit padded_text(std::string_view bytes);
 
-  // Room for `capacity` bytes of text; the bytes kept so far stay.
-  void reserve(size_t capacity);
+  // An empty text with room for `capacity` bytes.
+  static padded_text with_room(size_t capacity);
   // Where the next bytes go: at least `room()` of them fit.
   char* end() { return bytes_.get() + size_; }
   size_t room() const { return capacity_ - size_; }
