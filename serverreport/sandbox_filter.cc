@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 enum class check : uint8_t {
   equals,       // the argument's low word is the value
+  differs,      // the argument's low word is not the value
+  own_socket,   // the low word is the opener's socket
   bits_clear,   // none of the value's bits is set in the low word
   zero,         // the whole 64-bit argument is 0 (a null pointer)
   own_process,  // the low word is this process's id
@@ -51,6 +54,10 @@ constexpr call_rule answer(long number, int error) {
 constexpr condition is(uint8_t argument, uint32_t value) {
   return {argument, check::equals, value};
 }
+constexpr condition is_not(uint8_t argument, uint32_t value) {
+  return {argument, check::differs, value};
+}
+constexpr condition opener_socket(uint8_t argument) { return {argument, check::own_socket, 0}; }
 constexpr condition without(uint8_t argument, uint32_t bits) {
   return {argument, check::bits_clear, bits};
 }
@@ -68,23 +75,50 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
                                   CLONE_SYSVSEM | CLONE_SETTLS | CLONE_PARENT_SETTID |
                                   CLONE_CHILD_CLEARTID;
 
-// One line a call. The library's fetches walk the path to a document, open,
-// look at and read files, and switch the thread's file-system identity
-// around each open (setfsuid, setfsgid and setgroups as raw calls of that
-// thread alone); the rest is the C library's: memory, threads, signals,
-// abort, and GLib's abort message.
+// The sanitizers' own: their alternate signal stack, and the leak check at
+// exit, whose helper stops the threads by ptrace and lists /proc/self/task.
+#ifdef VELMAR_SANITIZER_RUNTIME
+#ifdef SYS_open
+#define LEGACY_OPEN allow_if(SYS_open, without(1, write_flags)),
+#else
+#define LEGACY_OPEN
+#endif
+#ifdef SYS_getdents
+#define LEGACY_GETDENTS allow(SYS_getdents),
+#else
+#define LEGACY_GETDENTS
+#endif
+#define SANITIZER_CALLS                                                                \
+  allow(SYS_sigaltstack), allow(SYS_sched_getaffinity), allow(SYS_sched_yield),        \
+      allow(SYS_getppid), allow(SYS_pipe2), allow(SYS_wait4), allow(SYS_prctl),        \
+      allow(SYS_ptrace), allow(SYS_getdents64),                                        \
+      allow_if(SYS_clone, is(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),  \
+      allow_if(SYS_openat, without(2, write_flags)), LEGACY_OPEN LEGACY_GETDENTS
+#else
+#define SANITIZER_CALLS
+#endif
+
+// One line a call. The library's fetches ask the opener for each document
+// and read what it hands over; the rest is the C library's: memory, threads,
+// signals, abort, and GLib's abort message. Nothing is opened: every file the
+// report reads was opened for it.
 constexpr call_rule report_calls[] = {
     allow(SYS_read),
     allow(SYS_pread64),
-    allow(SYS_write),
-    allow(SYS_writev),  // the C library's fatal messages
+    // Standard output and standard error alone: a descriptor the caller left
+    // open (a log, a socket) is never written.
+    allow_if(SYS_write, is(0, STDOUT_FILENO)),
+    allow_if(SYS_write, is(0, STDERR_FILENO)),
+    allow_if(SYS_writev, is(0, STDOUT_FILENO)),  // the C library's fatal messages
+    allow_if(SYS_writev, is(0, STDERR_FILENO)),
     allow(SYS_close),
     allow(SYS_lseek),
     allow(SYS_newfstatat),
 #ifdef SYS_fstat
     allow(SYS_fstat),
 #endif
-    allow_if(SYS_openat, without(2, write_flags)),
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_recvmsg, opener_socket(0)),
     allow(SYS_brk),
     allow_if(SYS_mmap, not_executable(2)),
     allow_if(SYS_mprotect, not_executable(2)),
@@ -98,7 +132,9 @@ constexpr call_rule report_calls[] = {
     answer(SYS_clone3, ENOSYS),
     allow(SYS_exit),
     allow(SYS_exit_group),
-    allow(SYS_rt_sigaction),
+    // The handler of a refused call stays: a new one could make a refusal
+    // pass unseen.
+    allow_if(SYS_rt_sigaction, is_not(0, SIGSYS)),
     allow(SYS_rt_sigprocmask),
     allow(SYS_rt_sigreturn),
     allow_if(SYS_ioctl, is(1, TCGETS)),  // isatty
@@ -110,34 +146,41 @@ constexpr call_rule report_calls[] = {
     allow(SYS_gettid),
     allow_if(SYS_tgkill, this_process(0), is(2, SIGABRT)),
     allow(SYS_getpeername),
-    allow(SYS_readlinkat),  // the library's walk of the path to a document
-    allow(SYS_getcwd),      // where the walk starts from a relative directory
+    SANITIZER_CALLS};
+
+// The opener's calls: a request in, the library's walk of the path to the
+// document (from the working directory for a relative one, each directory's
+// ACL read), the switch of its file-system identity and capabilities around
+// the open, the open itself, the descriptor out, and the memory its strings
+// take. It reads no file's bytes.
+constexpr call_rule opener_calls[] = {
+    allow_if(SYS_recvmsg, opener_socket(0)),
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_openat, without(2, write_flags)),
+    allow(SYS_newfstatat),
+#ifdef SYS_fstat
+    allow(SYS_fstat),
+#endif
+    allow(SYS_close),
+    allow(SYS_readlinkat),
+    allow(SYS_getcwd),
+    allow(SYS_getxattr),
     allow(SYS_geteuid),
     allow(SYS_getgroups),
+    allow(SYS_setgroups),
     allow(SYS_setfsuid),
     allow(SYS_setfsgid),
-    allow(SYS_setgroups),
-#ifdef VELMAR_SANITIZER_RUNTIME
-    // The sanitizers' own: their alternate signal stack, and the leak check at
-    // exit, whose helper stops the threads by ptrace and lists /proc/self/task.
-    allow(SYS_sigaltstack),
-    allow(SYS_sched_getaffinity),
-    allow(SYS_sched_yield),
-    allow(SYS_getppid),
-    allow(SYS_pipe2),
-    allow(SYS_wait4),
-    allow(SYS_prctl),
-    allow(SYS_ptrace),
-    allow(SYS_getdents64),
-    allow_if(SYS_clone, is(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),
-#ifdef SYS_open
-    allow_if(SYS_open, without(1, write_flags)),
-#endif
-#ifdef SYS_getdents
-    allow(SYS_getdents),
-#endif
-#endif
-};
+    allow(SYS_capget),
+    allow(SYS_capset),
+    allow(SYS_brk),
+    allow_if(SYS_mmap, not_executable(2)),
+    allow_if(SYS_mprotect, not_executable(2)),
+    allow(SYS_munmap),
+    allow(SYS_mremap),
+    allow(SYS_madvise),
+    allow(SYS_exit),
+    allow(SYS_exit_group),
+    SANITIZER_CALLS};
 
 #if defined(__x86_64__)
 constexpr uint32_t report_architecture = AUDIT_ARCH_X86_64;
@@ -201,7 +244,11 @@ void write_condition(program_writer& out, const condition& test, uint32_t value,
       break;
     case check::equals:
     case check::own_process:
+    case check::own_socket:
       out.add(BPF_JMP | BPF_JEQ | BPF_K, value, 0, past(1));
+      break;
+    case check::differs:
+      out.add(BPF_JMP | BPF_JEQ | BPF_K, value, past(1), 0);
       break;
   }
 }
@@ -212,7 +259,10 @@ uint32_t value_of(const condition& test, const filter_settings& settings) {
       return static_cast<uint32_t>(settings.process);
     case check::no_exec:
       return PROT_EXEC;
+    case check::own_socket:
+      return static_cast<uint32_t>(settings.opener_socket);
     case check::equals:
+    case check::differs:
     case check::bits_clear:
     case check::zero:
       break;
@@ -236,9 +286,10 @@ void write_rule(program_writer& out, const call_rule& rule, const filter_setting
   out.give(rule.action);
 }
 
-}  // namespace
-
-report_filter build_report_filter(const filter_settings& settings) {
+// The architecture first: a call of another one has numbers of its own.
+template <size_t count>
+report_filter build_filter(const call_rule (&calls)[count], const filter_settings& settings,
+                           uint32_t otherwise) {
   report_filter filter;
   if (report_architecture == 0) return filter;
   program_writer out(filter);
@@ -251,8 +302,20 @@ report_filter build_report_filter(const filter_settings& settings) {
   out.add(BPF_JMP | BPF_JGE | BPF_K, 0x40000000U, 0, 1);
   out.give(SECCOMP_RET_KILL_PROCESS);
 #endif
-  for (const call_rule& rule : report_calls) write_rule(out, rule, settings);
-  out.give(SECCOMP_RET_TRAP);
+  for (const call_rule& rule : calls) write_rule(out, rule, settings);
+  for (const int fd : settings.also_written)
+    if (fd >= 0) write_rule(out, allow_if(SYS_write, is(0, static_cast<uint32_t>(fd))), settings);
+  out.give(otherwise);
   if (out.overflowed()) filter.length = 0;
   return filter;
+}
+
+}  // namespace
+
+report_filter build_report_filter(const filter_settings& settings) {
+  return build_filter(report_calls, settings, SECCOMP_RET_TRAP);
+}
+
+report_filter build_opener_filter(const filter_settings& settings) {
+  return build_filter(opener_calls, settings, SECCOMP_RET_KILL_PROCESS);
 }
