@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,8 @@
 
 namespace {
 
-bool started = false;
+int report_end = -1;
+pid_t opener = 0;
 
 bool install(const report_filter& filter) {
   if (prctl(PR_SET_NO_NEW_PRIVS, 1UL, 0UL, 0UL, 0UL) != 0) return false;
@@ -38,7 +40,7 @@ bool install(const report_filter& filter) {
 
 }  // namespace
 
-int start_opener(const opener_entry_points& library, const filter_settings* filtered) {
+opener_process start_opener(const opener_entry_points& library, const filter_settings* filtered) {
   int ends[2] = {-1, -1};
   // SOCK_SEQPACKET: a request and its answer are one message each, and a
   // closed end reads as the end, whichever process goes first.
@@ -53,8 +55,18 @@ int start_opener(const opener_entry_points& library, const filter_settings* filt
   // opener is gone, and the opener's once the report is.
   (void)close(ends[1]);
   library.open_through(ends[0]);
-  started = true;
-  return ends[0];
+  report_end = ends[0];
+  opener = child;
+  return {ends[0], child};
 }
 
-bool opener_started() { return started; }
+bool opener_started() { return opener != 0; }
+
+void end_opener() {
+  if (opener == 0) return;
+  // Its end then reads as closed, and it ends.
+  (void)close(report_end);
+  while (waitpid(opener, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  opener = 0;
+}

@@ -18,7 +18,16 @@ struct opener_entry_points {
 // process is gone; from then on this process's fetches ask it. Returns this
 // process's end of the socket between them. Where no descriptor or task can
 // be had, the report ends with the reason. Call it on the only thread.
-int start_opener(const opener_entry_points& library, const filter_settings* filtered);
+struct opener_process {
+  int socket;
+  pid_t process;
+};
+opener_process start_opener(const opener_entry_points& library, const filter_settings* filtered);
+
+// Lets the opener go and waits for it to end, so that it is not left for
+// whichever process adopts orphans to reap (and counted against the user's
+// tasks until then). Nothing where no opener was started.
+void end_opener();
 
 // Whether documents are asked of the opener, so that one that cannot be had
 // for want of it ends the report.

@@ -129,21 +129,24 @@ bool seccomp_answers(uint32_t action) {
 bool confine_report() {
   opener_entry_points library{};
   if (!library_keeps_within_the_lists(&library)) return false;
-  // An emulator or valgrind that does not know seccomp(2) says so here,
-  // before the process commits to anything. prctl(PR_SET_SECCOMP) is not
-  // tried: valgrind passes it through and would confine itself. Without a
-  // filter the two processes are still apart.
-  const bool filtered = seccomp_answers(SECCOMP_RET_TRAP) &&
-                        seccomp_answers(SECCOMP_RET_KILL_PROCESS) &&
-                        seccomp_answers(SECCOMP_RET_ERRNO);
-  filter_settings settings{getpid(), stack_is_executable(), -1};
+  filter_settings settings{};
+  settings.process = getpid();
+  settings.executable_stack = stack_is_executable();
 #ifdef VELMAR_SANITIZER_RUNTIME
-  if (filtered) settings.also_written = start_symbolizer();
+  settings.also_written = start_symbolizer();
 #endif
   // jansson seeds its hashes from /dev/urandom at its first object, which
   // the report could no longer open.
   json_object_seed(0);
-  settings.opener_socket = start_opener(library, filtered ? &settings : nullptr);
+  // An emulator or valgrind that does not know seccomp(2) says so here.
+  // prctl(PR_SET_SECCOMP) is not tried: valgrind passes it through and would
+  // confine itself. Without a filter the two processes are still apart.
+  const bool filtered = seccomp_answers(SECCOMP_RET_TRAP) &&
+                        seccomp_answers(SECCOMP_RET_KILL_PROCESS) &&
+                        seccomp_answers(SECCOMP_RET_ERRNO);
+  const opener_process opener = start_opener(library, filtered ? &settings : nullptr);
+  settings.opener_socket = opener.socket;
+  settings.opener = opener.process;
   drop_report_identity();
   if (!filtered) return false;
   const report_filter filter = build_report_filter(settings);

@@ -22,6 +22,7 @@ enum class check : uint8_t {
   equals,       // the argument's low word is the value
   differs,      // the argument's low word is not the value
   own_socket,   // the low word is the opener's socket
+  own_child,    // the low word is the opener's process id
   bits_clear,   // none of the value's bits is set in the low word
   zero,         // the whole 64-bit argument is 0 (a null pointer)
   own_process,  // the low word is this process's id
@@ -58,6 +59,7 @@ constexpr condition is_not(uint8_t argument, uint32_t value) {
   return {argument, check::differs, value};
 }
 constexpr condition opener_socket(uint8_t argument) { return {argument, check::own_socket, 0}; }
+constexpr condition opener_process(uint8_t argument) { return {argument, check::own_child, 0}; }
 constexpr condition without(uint8_t argument, uint32_t bits) {
   return {argument, check::bits_clear, bits};
 }
@@ -119,6 +121,7 @@ constexpr call_rule report_calls[] = {
 #endif
     allow_if(SYS_sendmsg, opener_socket(0)),
     allow_if(SYS_recvmsg, opener_socket(0)),
+    allow_if(SYS_wait4, opener_process(0)),  // the opener, reaped at the end
     allow(SYS_brk),
     allow_if(SYS_mmap, not_executable(2)),
     allow_if(SYS_mprotect, not_executable(2)),
@@ -245,6 +248,7 @@ void write_condition(program_writer& out, const condition& test, uint32_t value,
     case check::equals:
     case check::own_process:
     case check::own_socket:
+    case check::own_child:
       out.add(BPF_JMP | BPF_JEQ | BPF_K, value, 0, past(1));
       break;
     case check::differs:
@@ -261,6 +265,8 @@ uint32_t value_of(const condition& test, const filter_settings& settings) {
       return PROT_EXEC;
     case check::own_socket:
       return static_cast<uint32_t>(settings.opener_socket);
+    case check::own_child:
+      return static_cast<uint32_t>(settings.opener);
     case check::equals:
     case check::differs:
     case check::bits_clear:

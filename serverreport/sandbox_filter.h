@@ -15,9 +15,10 @@
 
 // What the program depends on besides the list itself.
 struct filter_settings {
-  pid_t process;          // the one process a signal may go to (abort)
-  bool executable_stack;  // a loaded object asked for one: PROT_EXEC is allowed
-  int opener_socket;      // the one socket that documents are asked for on
+  pid_t process = 0;              // the one process a signal may go to (abort)
+  bool executable_stack = false;  // a loaded object asked for one: PROT_EXEC is allowed
+  int opener_socket = -1;         // the one socket that documents are asked for on
+  pid_t opener = 0;               // the one child that may be waited for
   // Descriptors besides standard output and standard error that may be
   // written: the sanitizers' pipes to their symbolizer, in such a build
   // alone; -1 for none.

@@ -695,8 +695,8 @@ def path_writers(binary):
 
 
 # ---------------------------------------------------------------------------
-# without_proc_fd: where /proc/self/fd cannot be had (here an empty tmpfs over
-# it, in a mount namespace of the report's own), a located file cannot be
+# without_proc_fd: where /proc/self/fd cannot be had (here a tmpfs over /proc,
+# in a mount namespace of the report's own), a located file cannot be
 # opened, and every document is missing; the report still exits 0 with nothing
 # on standard error. The same directory without the namespace shows its
 # settings, so that a broken fixture cannot pass for the rule.
@@ -713,12 +713,19 @@ def without_proc_fd(binary):
         failures = [f"with /proc: {failure}" for failure in check_exact(
             binary, documents,
             SETTINGS_HEADER + '{\n  "site": "no proc"\n}\n' + CONFIGURATION_HEADER)]
-        # The shell covers its own /proc/PID/fd, then becomes the report under
-        # the same pid.
+        # The shell covers /proc with a file system that holds only
+        # /proc/self/exe (the dynamic loader finds the library through it),
+        # then becomes the report: neither the report nor the process that
+        # opens its documents has a /proc/self/fd. The sanitizers' leak
+        # checker reads /proc too, and is left out of this run.
         command = IN_OWN_MOUNT_NAMESPACE + [
-            "sh", "-c", 'mount -t tmpfs none "/proc/$$/fd" && exec "$@"', "sh"
+            "sh", "-c", 'mount -t tmpfs none /proc && mkdir /proc/self && '
+            'ln -s "$0" /proc/self/exe && exec "$@"', os.path.abspath(binary)
         ] + report_command(binary)
-        result = subprocess.run(command, env=dict(os.environ, VELMAR_IPC_DIR=documents),
+        sanitizer_options = os.environ.get("ASAN_OPTIONS")
+        environment = dict(os.environ, VELMAR_IPC_DIR=documents, ASAN_OPTIONS=(
+            sanitizer_options + ":" if sanitizer_options else "") + "detect_leaks=0")
+        result = subprocess.run(command, env=environment,
                                 stdin=subprocess.DEVNULL, capture_output=True, check=False)
         failures += [f"without /proc/self/fd: {failure}"
                      for failure in failures_of_run(result.returncode, result.stderr) +

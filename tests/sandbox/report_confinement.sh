@@ -40,11 +40,13 @@ as_user=()
 check() {
   local description=$1 mode=$2 expected=$3 documents=$4
   shift 4
-  : >"$scratch/status"
-  "${as_user[@]}" env "$@" LD_PRELOAD=./seccomp_status.so SECCOMP_STATUS_LOG="$scratch/status" \
+  "${as_user[@]}" env "$@" LD_PRELOAD=./seccomp_status.so SECCOMP_STATUS=1 \
     VELMAR_IPC_DIR="$documents" \
-    ASAN_OPTIONS=verify_asan_link_order=0 "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null
+    ASAN_OPTIONS=verify_asan_link_order=0 "$binary" >"$scratch/out" 2>"$scratch/both" </dev/null
   local status=$?
+  # The shim's line apart, standard error must be empty.
+  grep '^seccomp-status: ' "$scratch/both" | sed 's/^seccomp-status: //' >"$scratch/status"
+  grep -v '^seccomp-status: ' "$scratch/both" >"$scratch/err"
   [[ $status -eq 0 && ! -s $scratch/err ]] ||
     { echo "$description: exit $status; $(head -c 300 "$scratch/err")"; failed=1; }
   cmp -s "$expected" "$scratch/out" || { echo "$description: the report differs from $expected"; failed=1; }
@@ -75,9 +77,6 @@ if [[ $(id -u) -eq 0 ]]; then
   cp "$binary" "$copy/velmar-serverreport"
   cp -L "$library" "$copy/lib/libvelmarutils.so.0"
   chmod -R a+rX "$scratch"
-  # The shim opens its log before main, as the user the report runs as.
-  : >"$scratch/status"
-  chown 65534 "$scratch/status"
   as_user=(setpriv --reuid 65534 --regid 65534 --clear-groups)
   if "${as_user[@]}" test -x "$copy/velmar-serverreport" -a -r installation/settings.json \
     -a -r seccomp_status.so; then

@@ -1,6 +1,7 @@
 // Preloaded into the report: at exit, writes the kernel's "Seccomp:" line of
-// the process to the file named by SECCOMP_STATUS_LOG (opened before main, as
-// a confined report may open nothing for writing). With SECCOMP_UNAVAILABLE
+// the process to standard error after "seccomp-status: ", where
+// SECCOMP_STATUS is set (read through a descriptor opened before main, as a
+// confined report may open nothing and write nowhere else). With SECCOMP_UNAVAILABLE
 // set, seccomp(2) fails with ENOSYS, as on a kernel without it.
 // It stands in for the C library's syscall(), under its reserved names.
 // NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
@@ -14,15 +15,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-static int status_log = -1;
+static int status_file = -1;
 static int unavailable;
 
 static void write_seccomp_line(void) {
   char status[4096];
-  const int file = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (file < 0) return;
-  const ssize_t length = read(file, status, sizeof status - 1);
-  (void)close(file);
+  const ssize_t length = pread(status_file, status, sizeof status - 1, 0);
   if (length <= 0) return;
   status[length] = '\0';
   const char* line = strstr(status, "\nSeccomp:");
@@ -30,17 +28,21 @@ static void write_seccomp_line(void) {
   ++line;
   const char* end = strchr(line, '\n');
   const size_t size = end != NULL ? (size_t)(end - line) + 1 : strlen(line);
-  if (write(status_log, line, size) < 0) return;
+  static const char prefix[] = "seccomp-status: ";
+  char message[sizeof prefix + 64];
+  if (size > sizeof message - sizeof prefix) return;
+  memcpy(message, prefix, sizeof prefix - 1);
+  memcpy(message + sizeof prefix - 1, line, size);
+  if (write(STDERR_FILENO, message, sizeof prefix - 1 + size) < 0) return;
 }
 
 __attribute__((constructor)) static void arm(void) {
   unavailable = getenv("SECCOMP_UNAVAILABLE") != NULL;
-  const char* path = getenv("SECCOMP_STATUS_LOG");
-  if (path == NULL) return;
-  status_log = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (getenv("SECCOMP_STATUS") == NULL) return;
+  status_file = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
   // The sanitizers' symbolizer, a child, must not write its own.
-  (void)unsetenv("SECCOMP_STATUS_LOG");
-  if (status_log >= 0) (void)atexit(write_seccomp_line);
+  (void)unsetenv("SECCOMP_STATUS");
+  if (status_file >= 0) (void)atexit(write_seccomp_line);
 }
 
 typedef long syscall_function(long, ...);
