@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
 #include <jansson.h>
 #include <link.h>
 #include <linux/seccomp.h>
@@ -103,20 +102,10 @@ void report_refused_call(int /*signal*/, siginfo_t* info, void* /*context*/) {
 // The sanitizers start their symbolizer at their first report, with stat,
 // fork and exec, which the filter refuses: started now, a later report still
 // shows its stacks whole instead of ending at its first frame.
-// Returns the descriptors it opened, the pipes to the symbolizer, which the
-// runtime writes its questions to.
-std::array<int, 4> start_symbolizer() {
-  constexpr int most_checked = 1024;
-  std::array<bool, most_checked> open_before{};
-  for (int fd = 0; fd < most_checked; ++fd) open_before.at(fd) = fcntl(fd, F_GETFD) >= 0;
+void start_symbolizer() {
   std::array<char, 64> name{};
   __sanitizer_symbolize_pc(reinterpret_cast<void*>(&start_symbolizer), "%f", name.data(),
                            name.size());
-  std::array<int, 4> opened{-1, -1, -1, -1};
-  size_t count = 0;
-  for (int fd = 0; fd < most_checked && count < opened.size(); ++fd)
-    if (!open_before.at(fd) && fcntl(fd, F_GETFD) >= 0) opened.at(count++) = fd;
-  return opened;
 }
 #endif
 
@@ -133,7 +122,7 @@ bool confine_report() {
   settings.process = getpid();
   settings.executable_stack = stack_is_executable();
 #ifdef VELMAR_SANITIZER_RUNTIME
-  settings.also_written = start_symbolizer();
+  start_symbolizer();
 #endif
   // jansson seeds its hashes from /dev/urandom at its first object, which
   // the report could no longer open.

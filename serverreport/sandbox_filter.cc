@@ -77,8 +77,11 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
                                   CLONE_SYSVSEM | CLONE_SETTLS | CLONE_PARENT_SETTID |
                                   CLONE_CHILD_CLEARTID;
 
-// The sanitizers' own: their alternate signal stack, and the leak check at
-// exit, whose helper stops the threads by ptrace and lists /proc/self/task.
+// The sanitizers' own: their alternate signal stack, the leak check at exit,
+// whose helper stops the threads by ptrace and lists /proc/self/task, and
+// their test of whether memory can be read, which writes it into a pipe made
+// there and then (so that a write to any descriptor is allowed in such a
+// build).
 #ifdef VELMAR_SANITIZER_RUNTIME
 #ifdef SYS_open
 #define LEGACY_OPEN allow_if(SYS_open, without(1, write_flags)),
@@ -95,7 +98,7 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
       allow(SYS_getppid), allow(SYS_pipe2), allow(SYS_wait4), allow(SYS_prctl),        \
       allow(SYS_ptrace), allow(SYS_getdents64),                                        \
       allow_if(SYS_clone, is(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),  \
-      allow_if(SYS_openat, without(2, write_flags)), LEGACY_OPEN LEGACY_GETDENTS
+      allow_if(SYS_openat, without(2, write_flags)), allow(SYS_write), LEGACY_OPEN LEGACY_GETDENTS
 #else
 #define SANITIZER_CALLS
 #endif
@@ -309,8 +312,6 @@ report_filter build_filter(const call_rule (&calls)[count], const filter_setting
   out.give(SECCOMP_RET_KILL_PROCESS);
 #endif
   for (const call_rule& rule : calls) write_rule(out, rule, settings);
-  for (const int fd : settings.also_written)
-    if (fd >= 0) write_rule(out, allow_if(SYS_write, is(0, static_cast<uint32_t>(fd))), settings);
   out.give(otherwise);
   if (out.overflowed()) filter.length = 0;
   return filter;

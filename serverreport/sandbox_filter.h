@@ -19,10 +19,6 @@ struct filter_settings {
   bool executable_stack = false;  // a loaded object asked for one: PROT_EXEC is allowed
   int opener_socket = -1;         // the one socket that documents are asked for on
   pid_t opener = 0;               // the one child that may be waited for
-  // Descriptors besides standard output and standard error that may be
-  // written: the sanitizers' pipes to their symbolizer, in such a build
-  // alone; -1 for none.
-  std::array<int, 4> also_written{-1, -1, -1, -1};
 };
 
 struct report_filter {

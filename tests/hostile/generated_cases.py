@@ -708,6 +708,9 @@ def without_proc_fd(binary):
     if os.geteuid() != 0 or subprocess.run(IN_OWN_MOUNT_NAMESPACE + ["true"],
                                            stderr=subprocess.DEVNULL, check=False).returncode:
         return "it needs root and a mount namespace of its own"
+    with open(binary, "rb") as program:
+        if b"__asan_init" in program.read():
+            return "the sanitizers' runtime cannot end a process without /proc"
     with tempfile.TemporaryDirectory() as documents:
         write(os.path.join(documents, "settings.json"), '{"site": "no proc"}')
         failures = [f"with /proc: {failure}" for failure in check_exact(
@@ -716,16 +719,12 @@ def without_proc_fd(binary):
         # The shell covers /proc with a file system that holds only
         # /proc/self/exe (the dynamic loader finds the library through it),
         # then becomes the report: neither the report nor the process that
-        # opens its documents has a /proc/self/fd. The sanitizers' leak
-        # checker reads /proc too, and is left out of this run.
+        # opens its documents has a /proc/self/fd.
         command = IN_OWN_MOUNT_NAMESPACE + [
             "sh", "-c", 'mount -t tmpfs none /proc && mkdir /proc/self && '
             'ln -s "$0" /proc/self/exe && exec "$@"', os.path.abspath(binary)
         ] + report_command(binary)
-        sanitizer_options = os.environ.get("ASAN_OPTIONS")
-        environment = dict(os.environ, VELMAR_IPC_DIR=documents, ASAN_OPTIONS=(
-            sanitizer_options + ":" if sanitizer_options else "") + "detect_leaks=0")
-        result = subprocess.run(command, env=environment,
+        result = subprocess.run(command, env=dict(os.environ, VELMAR_IPC_DIR=documents),
                                 stdin=subprocess.DEVNULL, capture_output=True, check=False)
         failures += [f"without /proc/self/fd: {failure}"
                      for failure in failures_of_run(result.returncode, result.stderr) +

@@ -252,7 +252,8 @@ filter_settings settings_of(pid_t process, int socket, pid_t opener) {
 }
 constexpr uint64_t open_flags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 #ifdef VELMAR_SANITIZER_RUNTIME
-// The sanitizers' runtime reads /proc/self/maps and lists /proc/self/task.
+// The sanitizers' runtime reads /proc/self/maps, lists /proc/self/task and
+// writes memory into pipes of its own to learn whether it can be read.
 constexpr uint32_t sanitizer_only = allowed;
 #else
 constexpr uint32_t sanitizer_only = refused;
@@ -288,7 +289,6 @@ int check_opener_cases(const report_filter& filter) {
       {"create", SYS_openat, {0, 0, O_RDONLY | O_CREAT}, killed},
       {"read a document's bytes", SYS_read, {3, 0, 1}, killed},
       {"pread", SYS_pread64, {3, 0, 1}, killed},
-      {"write", SYS_write, {2, 0, 1}, killed},
       {"socket", SYS_socket, {2, 1, 0}, killed},
       {"execve", SYS_execve, {}, killed},
       {"a thread", SYS_clone, {thread_flags}, killed},
@@ -298,6 +298,7 @@ int check_opener_cases(const report_filter& filter) {
   };
 #ifndef VELMAR_SANITIZER_RUNTIME
   cases.push_back({"ptrace", SYS_ptrace, {16, 1}, killed});
+  cases.push_back({"write", SYS_write, {2, 0, 1}, killed});
 #endif
   return check_cases("opener", filter, cases);
 }
@@ -322,7 +323,7 @@ int check_probe_cases(const report_filter& filter, pid_t process) {
       {"its answer", SYS_recvmsg, {probe_socket}, allowed},
       {"another socket's message", SYS_recvmsg, {probe_socket + 1}, refused},
       {"send elsewhere", SYS_sendmsg, {1}, refused},
-      {"write to an inherited descriptor", SYS_write, {3, 1, 2}, refused},
+      {"write to an inherited descriptor", SYS_write, {3, 1, 2}, sanitizer_only},
       {"writev to an inherited descriptor", SYS_writev, {3, 1, 2}, refused},
       {"reap the opener", SYS_wait4, {pid + 1}, allowed},
       {"wait for another process", SYS_wait4, {pid + 2}, sanitizer_only},

@@ -25,13 +25,13 @@ run() {  # call [probe]
   status=$?
 }
 
+failed=0 skipped=()
 run read_documents
 if [[ $status -eq 77 ]]; then
   cat "$scratch/err"
   exit 77
 fi
 
-failed=0 skipped=()
 fail() {
   echo "$call: $*"
   failed=1
@@ -55,9 +55,14 @@ run abort
 [[ $status -eq 134 ]] || fail "exit $status, expected 134 (SIGABRT)"
 
 refused=(socket execve clone_process open_for_writing create truncate temporary_file unlink kill
-  ptrace mmap_exec mprotect_exec setresuid io_uring_setup write_inherited sigsys_handler setfsuid)
-# The sanitizers' runtime reads /proc itself, and opens read-only in that build.
-[[ -z ${VELMAR_SANITIZER_BUILD:-} ]] && refused+=(open_read_only)
+  ptrace mmap_exec mprotect_exec setresuid io_uring_setup sigsys_handler setfsuid)
+# The sanitizers' runtime reads /proc itself, and writes into pipes of its
+# own: it may open read-only and write anywhere in that build.
+if [[ -z ${VELMAR_SANITIZER_BUILD:-} ]]; then
+  refused+=(open_read_only write_inherited)
+else
+  echo "left out: open_read_only, write_inherited: the sanitizers' runtime opens and writes itself"
+fi
 killed=(socket_with_sigsys_blocked)
 [[ $(uname -m) == x86_64 ]] && killed+=(x32 i386)
 

@@ -68,7 +68,13 @@ if [[ $(id -u) -eq 0 ]]; then
 else
   left_out+=("root's own file, after setfsuid(0) too, and another process's environment: not root")
 fi
-check "an inherited descriptor" "write:3" "" always
+# The sanitizers' runtime learns whether memory can be read by writing it
+# into a pipe it makes there and then: such a build writes anywhere.
+if [[ -z ${VELMAR_SANITIZER_BUILD:-} ]]; then
+  check "an inherited descriptor" "write:3" "" always
+else
+  left_out+=("an inherited descriptor: the sanitizers' runtime writes to descriptors of its own")
+fi
 check "a SIGSYS handler of its own" own_sigsys "" always
 
 for reason in "${left_out[@]}"; do echo "left out: $reason"; done
