@@ -28,8 +28,7 @@ bool may_change_ids() {
 void drop_report_identity() {
   // Each step is taken where it can be: where 65534 is not mapped (a user
   // namespace), the rest still holds.
-  if (may_change_ids() && setgroups(0, nullptr) == 0 &&
-      setresgid(no_one, no_one, no_one) == 0)
+  if (may_change_ids() && setgroups(0, nullptr) == 0 && setresgid(no_one, no_one, no_one) == 0)
     (void)setresuid(no_one, no_one, no_one);
   (void)prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0UL, 0UL, 0UL);
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};

@@ -175,10 +175,11 @@ void read_calls(std::string_view line, std::vector<recorded_call>& calls, bool& 
     const std::string_view rest = line.substr(i + 1);
     constexpr std::string_view unknown = "Unknown syscall ";
     if (rest.starts_with(unknown)) {
-      recorded_call call{static_cast<pid_t>(std::atol(std::string(line.substr(at, i - at)).c_str())),
-                         std::atol(std::string(rest.substr(unknown.size())).c_str()),
-                         {},
-                         {}};
+      recorded_call call{
+          static_cast<pid_t>(std::atol(std::string(line.substr(at, i - at)).c_str())),
+          std::atol(std::string(rest.substr(unknown.size())).c_str()),
+          {},
+          {}};
       call.text = std::string(line.substr(at));
       calls.push_back(call);
       return;

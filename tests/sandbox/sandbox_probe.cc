@@ -61,8 +61,9 @@ long make_executable() {
 bool kernel_filters_this_process(int status_fd) {
   std::array<char, 4096> status{};
   const ssize_t length = pread(status_fd, status.data(), status.size() - 1, 0);
-  return length > 0 && std::string_view(status.data(), static_cast<size_t>(length))
-                               .find("\nSeccomp:\t2\n") != std::string_view::npos;
+  return length > 0 &&
+         std::string_view(status.data(), static_cast<size_t>(length)).find("\nSeccomp:\t2\n") !=
+             std::string_view::npos;
 }
 
 void ignore(int /*signal*/) {}

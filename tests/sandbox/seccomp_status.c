@@ -11,9 +11,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -45,8 +45,8 @@ static void write_seccomp_line(void) {
   const ssize_t length = pread(status_file, status, sizeof status - 1, 0);
   if (length <= 0) return;
   status[length] = '\0';
-  static const char* const fields[] = {"\nSeccomp:", "\nUid:",    "\nGid:",   "\nGroups:",
-                                       "\nCapEff:",  "\nCapPrm:", "\nCapAmb:"};
+  static const char* const fields[] = {
+      "\nSeccomp:", "\nUid:", "\nGid:", "\nGroups:", "\nCapEff:", "\nCapPrm:", "\nCapAmb:"};
   for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i) write_field(status, fields[i]);
   if (!unavailable) return;
   char dumpable[64];

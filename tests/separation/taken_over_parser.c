@@ -56,8 +56,9 @@ static void act(const char* what) {
     memset(&handler, 0, sizeof handler);
     handler.sa_handler = ignore;
     (void)sigaction(SIGSYS, &handler, NULL);
-    (void)socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
     say("the refused call came back\n");
+    if (fd >= 0) (void)close(fd);
   }
 }
 

@@ -19,8 +19,8 @@ namespace {
 
 // A request names a document by its place here, never by a path: the other
 // process can have nothing else opened, wherever it is taken over.
-constexpr std::array<std::string_view, 4> document_names = {
-    "settings.json", "configuration.json", "status.json", "data-store.json"};
+constexpr std::array<std::string_view, 4> document_names = {"settings.json", "configuration.json",
+                                                            "status.json", "data-store.json"};
 
 std::atomic<int> opener_socket{-1};
 // One round trip at a time: an answer belongs to the request before it.

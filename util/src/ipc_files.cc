@@ -68,8 +68,8 @@ json_t* ipc_files_get_status(void) { return load_document("status.json"); }
 json_t* ipc_files_get_data_store(void) { return load_document("data-store.json"); }
 
 int velmarutils_serve_document_openings(int socket) {
-  return without_exceptions([socket] { return serve_document_openings(socket, document_directory); },
-                            -1);
+  return without_exceptions(
+      [socket] { return serve_document_openings(socket, document_directory); }, -1);
 }
 
 void velmarutils_open_documents_through(int socket) { open_documents_through(socket); }
