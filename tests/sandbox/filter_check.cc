@@ -11,7 +11,6 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -412,11 +411,21 @@ int first_descriptor(const std::vector<recorded_call>& calls, long number) {
   return -1;
 }
 
+// Whether the report makes `call` to confine itself: under qemu, which
+// refuses seccomp, the report asks for it first and starts the opener and
+// gives up its identity after.
+bool confining_call(const recorded_call& call) {
+  for (const long number : {long{SYS_seccomp}, long{SYS_prctl}, long{SYS_capset},
+                            long{SYS_setresuid}, long{SYS_setresgid}, long{SYS_setgroups}})
+    if (call.number == number) return true;
+  return false;
+}
+
 // The log's first process is the report, any other its opener. The report's
-// calls count from its seccomp call or from its giving up being dumpable,
-// whichever comes last: under qemu, which refuses seccomp, the report asks
-// first and starts the opener and gives up its identity after. The opener's
-// count from its start.
+// calls count from the last call it made to confine itself before its first
+// request (the two processes' lines may cut into each other, so no single
+// call is relied on). The opener's count from its first request: the C
+// library's fork and the closing of the report's end come before its filter.
 int check_log(const char* path) {
   std::ifstream log(path);
   if (!log) {
@@ -427,6 +436,7 @@ int check_log(const char* path) {
   std::vector<recorded_call> opener_calls;
   bool bad = false;
   bool confining = false;
+  bool asked = false;
   pid_t report = 0;
   pid_t opener = 0;
   std::string line;
@@ -437,11 +447,11 @@ int check_log(const char* path) {
       if (report == 0) report = call.process;
       if (call.process != report) {
         if (opener == 0) opener = call.process;
-        opener_calls.push_back(call);
+        if (!opener_calls.empty() || call.number == SYS_recvmsg) opener_calls.push_back(call);
         continue;
       }
-      if (call.number == SYS_seccomp ||
-          (call.number == SYS_prctl && call.arguments[0] == uint64_t{PR_SET_DUMPABLE})) {
+      if (call.number == SYS_sendmsg) asked = true;
+      if (!asked && confining_call(call)) {
         confining = confining || call.number == SYS_seccomp;
         report_calls.clear();
         continue;

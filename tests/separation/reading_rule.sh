@@ -45,7 +45,9 @@ configuration_header=$'\n----- Velmar Configuration -----\n\n'
 expect_report() {
   local description=$1 dir=$2 expected=$3
   shift 3
-  "$@" env VELMAR_IPC_DIR="$dir" "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null
+  # shellcheck disable=SC2086  # the emulator is a command with its options
+  "$@" env VELMAR_IPC_DIR="$dir" ${REPORT_EMULATOR:-} "$binary" >"$scratch/out" 2>"$scratch/err" \
+    </dev/null
   local status=$?
   [[ $status -eq 0 && ! -s $scratch/err ]] ||
     { echo "$description: exit $status, $(head -c 300 "$scratch/err")"; failed=1; }
