@@ -77,97 +77,118 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
                                   CLONE_SYSVSEM | CLONE_SETTLS | CLONE_PARENT_SETTID |
                                   CLONE_CHILD_CLEARTID;
 
-// The sanitizers' own: their alternate signal stack, the leak check at exit,
-// whose helper stops the threads by ptrace and lists /proc/self/task, and
-// their test of whether memory can be read, which writes it into a pipe made
-// there and then (so that a write to any descriptor is allowed in such a
-// build).
-#ifdef VELMAR_SANITIZER_RUNTIME
-#ifdef SYS_open
-#define LEGACY_OPEN allow_if(SYS_open, without(1, write_flags)),
-#else
-#define LEGACY_OPEN
-#endif
-#ifdef SYS_getdents
-#define LEGACY_GETDENTS allow(SYS_getdents),
-#else
-#define LEGACY_GETDENTS
-#endif
-#define SANITIZER_CALLS                                                                            \
-  allow(SYS_sigaltstack), allow(SYS_sched_getaffinity), allow(SYS_sched_yield),                    \
-      allow(SYS_getppid), allow(SYS_pipe2), allow(SYS_wait4), allow(SYS_prctl), allow(SYS_ptrace), \
-      allow(SYS_getdents64),                                                                       \
-      allow_if(SYS_clone, is(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),              \
-      allow_if(SYS_openat, without(2, write_flags)), allow(SYS_write), LEGACY_OPEN LEGACY_GETDENTS
-#else
-#define SANITIZER_CALLS
-#endif
-
 // One line a call. The library's fetches ask the opener for each document
 // and read what it hands over; the rest is the C library's: memory, threads,
 // signals, abort, and GLib's abort message. Nothing is opened: every file the
 // report reads was opened for it.
 constexpr call_rule report_calls[] = {
-    allow(SYS_read), allow(SYS_pread64),
+    allow(SYS_read),
+    allow(SYS_pread64),
     // Standard output and standard error alone: a descriptor the caller left
     // open (a log, a socket) is never written.
-    allow_if(SYS_write, is(0, STDOUT_FILENO)), allow_if(SYS_write, is(0, STDERR_FILENO)),
+    allow_if(SYS_write, is(0, STDOUT_FILENO)),
+    allow_if(SYS_write, is(0, STDERR_FILENO)),
     allow_if(SYS_writev, is(0, STDOUT_FILENO)),  // the C library's fatal messages
-    allow_if(SYS_writev, is(0, STDERR_FILENO)), allow(SYS_close), allow(SYS_lseek),
+    allow_if(SYS_writev, is(0, STDERR_FILENO)),
+    allow(SYS_close),
+    allow(SYS_lseek),
     allow(SYS_newfstatat),
 #ifdef SYS_fstat
     allow(SYS_fstat),
 #endif
-    allow_if(SYS_sendmsg, opener_socket(0)), allow_if(SYS_recvmsg, opener_socket(0)),
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_recvmsg, opener_socket(0)),
     allow_if(SYS_wait4, opener_process(0)),  // the opener, reaped at the end
-    allow(SYS_brk), allow_if(SYS_mmap, not_executable(2)),
-    allow_if(SYS_mprotect, not_executable(2)), allow(SYS_munmap), allow(SYS_mremap),
-    allow(SYS_madvise), allow(SYS_futex), allow(SYS_set_robust_list), allow(SYS_rseq),
-    allow_if(SYS_clone, is(0, thread_flags)), answer(SYS_clone3, ENOSYS), allow(SYS_exit),
+    allow(SYS_brk),
+    allow_if(SYS_mmap, not_executable(2)),
+    allow_if(SYS_mprotect, not_executable(2)),
+    allow(SYS_munmap),
+    allow(SYS_mremap),
+    allow(SYS_madvise),
+    allow(SYS_futex),
+    allow(SYS_set_robust_list),
+    allow(SYS_rseq),
+    allow_if(SYS_clone, is(0, thread_flags)),
+    answer(SYS_clone3, ENOSYS),
+    allow(SYS_exit),
     allow(SYS_exit_group),
     // The handler of a refused call stays: a new one could make a refusal
     // pass unseen.
-    allow_if(SYS_rt_sigaction, is_not(0, SIGSYS)), allow(SYS_rt_sigprocmask),
-    allow(SYS_rt_sigreturn), allow_if(SYS_ioctl, is(1, TCGETS)),  // isatty
+    allow_if(SYS_rt_sigaction, is_not(0, SIGSYS)),
+    allow(SYS_rt_sigprocmask),
+    allow(SYS_rt_sigreturn),
+    allow_if(SYS_ioctl, is(1, TCGETS)),  // isatty
     allow(SYS_getrandom),
     allow(SYS_clock_gettime),  // where the vDSO cannot answer
     allow(SYS_gettimeofday),
     allow_if(SYS_prlimit64, null(0), null(2)),  // reading a limit of its own
-    allow(SYS_getpid), allow(SYS_gettid), allow_if(SYS_tgkill, this_process(0), is(2, SIGABRT)),
-    allow(SYS_getpeername), SANITIZER_CALLS};
+    allow(SYS_getpid),
+    allow(SYS_gettid),
+    allow_if(SYS_tgkill, this_process(0), is(2, SIGABRT)),
+    allow(SYS_getpeername),
+};
 
 // The opener's calls: a request in, the library's walk of the path to the
 // document (from the working directory for a relative one, each directory's
 // ACL read), the switch of its file-system identity and capabilities around
 // the open, the open itself, the descriptor out, and the memory its strings
 // take. It reads no file's bytes.
-constexpr call_rule opener_calls[] = {allow_if(SYS_recvmsg, opener_socket(0)),
-                                      allow_if(SYS_sendmsg, opener_socket(0)),
-                                      allow_if(SYS_openat, without(2, write_flags)),
-                                      allow(SYS_newfstatat),
+constexpr call_rule opener_calls[] = {
+    allow_if(SYS_recvmsg, opener_socket(0)),
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_openat, without(2, write_flags)),
+    allow(SYS_newfstatat),
 #ifdef SYS_fstat
-                                      allow(SYS_fstat),
+    allow(SYS_fstat),
 #endif
-                                      allow(SYS_close),
-                                      allow(SYS_readlinkat),
-                                      allow(SYS_getcwd),
-                                      allow(SYS_getxattr),
-                                      allow(SYS_geteuid),
-                                      allow(SYS_getgroups),
-                                      allow(SYS_setgroups),
-                                      allow(SYS_setfsuid),
-                                      allow(SYS_setfsgid),
-                                      allow(SYS_capget),
-                                      allow(SYS_capset),
-                                      allow(SYS_brk),
-                                      allow_if(SYS_mmap, not_executable(2)),
-                                      allow_if(SYS_mprotect, not_executable(2)),
-                                      allow(SYS_munmap),
-                                      allow(SYS_mremap),
-                                      allow(SYS_madvise),
-                                      allow(SYS_exit),
-                                      allow(SYS_exit_group),
-                                      SANITIZER_CALLS};
+    allow(SYS_close),
+    allow(SYS_readlinkat),
+    allow(SYS_getcwd),
+    allow(SYS_getxattr),
+    allow(SYS_geteuid),
+    allow(SYS_getgroups),
+    allow(SYS_setgroups),
+    allow(SYS_setfsuid),
+    allow(SYS_setfsgid),
+    allow(SYS_capget),
+    allow(SYS_capset),
+    allow(SYS_brk),
+    allow_if(SYS_mmap, not_executable(2)),
+    allow_if(SYS_mprotect, not_executable(2)),
+    allow(SYS_munmap),
+    allow(SYS_mremap),
+    allow(SYS_madvise),
+    allow(SYS_exit),
+    allow(SYS_exit_group),
+};
+
+// The sanitizers' own, in both processes: their alternate signal stack, the
+// leak check at exit, whose helper stops the threads by ptrace and lists
+// /proc/self/task, and their test of whether memory can be read, which
+// writes it into a pipe made there and then (so that a write to any
+// descriptor is allowed in such a build).
+#ifdef VELMAR_SANITIZER_RUNTIME
+constexpr call_rule sanitizer_calls[] = {
+    allow(SYS_sigaltstack),
+    allow(SYS_sched_getaffinity),
+    allow(SYS_sched_yield),
+    allow(SYS_getppid),
+    allow(SYS_pipe2),
+    allow(SYS_wait4),
+    allow(SYS_prctl),
+    allow(SYS_ptrace),
+    allow(SYS_getdents64),
+    allow_if(SYS_clone, is(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),
+    allow_if(SYS_openat, without(2, write_flags)),
+    allow(SYS_write),
+#ifdef SYS_open
+    allow_if(SYS_open, without(1, write_flags)),
+#endif
+#ifdef SYS_getdents
+    allow(SYS_getdents),
+#endif
+};
+#endif
 
 #if defined(__x86_64__)
 constexpr uint32_t report_architecture = AUDIT_ARCH_X86_64;
@@ -293,6 +314,9 @@ report_filter build_filter(const call_rule (&calls)[count], const filter_setting
   out.give(SECCOMP_RET_KILL_PROCESS);
 #endif
   for (const call_rule& rule : calls) write_rule(out, rule, settings);
+#ifdef VELMAR_SANITIZER_RUNTIME
+  for (const call_rule& rule : sanitizer_calls) write_rule(out, rule, settings);
+#endif
   out.give(otherwise);
   if (out.overflowed()) filter.length = 0;
   return filter;

@@ -90,6 +90,12 @@ const std::map<std::string_view, uint64_t>& symbols() {
       {"CLONE_UNTRACED", CLONE_UNTRACED},
       {"TCGETS", TCGETS},
       {"SIGABRT", SIGABRT},
+      {"AT_FDCWD", static_cast<uint64_t>(static_cast<int64_t>(AT_FDCWD))},
+      {"SEEK_SET", SEEK_SET},
+      {"SEEK_CUR", SEEK_CUR},
+      {"SEEK_END", SEEK_END},
+      {"SEEK_DATA", SEEK_DATA},
+      {"SEEK_HOLE", SEEK_HOLE},
       {"SIGKILL", SIGKILL},
   };
   return values;
@@ -125,7 +131,23 @@ struct recorded_call {
   long number;
   std::array<std::optional<uint64_t>, 6> arguments;
   std::string text;
+  bool cut = false;  // another process's output cut into its line
 };
+
+// qemu writes a call's line in pieces, and the report's and the opener's
+// pieces may cut into each other: a call whose arguments do not close, or
+// that holds an argument that is neither a number, a known name, a string
+// nor a structure, is such a line.
+bool looks_cut(const std::vector<std::string_view>& arguments, bool closed) {
+  if (!closed) return true;
+  for (const std::string_view argument : arguments) {
+    const bool quoted_or_structure =
+        !argument.empty() &&
+        (argument.front() == '"' || argument.front() == '{' || argument.front() == '[');
+    if (!quoted_or_structure && !argument_value(argument)) return true;
+  }
+  return false;
+}
 
 // The arguments between the parenthesis at `open` and its partner, split at
 // commas outside strings and brackets; `end` is left after the partner.
@@ -190,10 +212,12 @@ void read_calls(std::string_view line, std::vector<recorded_call>& calls, bool& 
     const auto number = call_numbers().find(name);
     size_t end = 0;
     const auto arguments = split_arguments(rest, name_end, end);
+    const bool closed = end <= rest.size() && end > 0 && rest[end - 1] == ')';
     recorded_call call{static_cast<pid_t>(std::atol(std::string(line.substr(at, i - at)).c_str())),
                        number != call_numbers().end() ? number->second : -1,
                        {},
                        std::string(rest.substr(0, end))};
+    call.cut = looks_cut(arguments, closed);
     if (call.number < 0) {
       std::printf("no number for %s\n", call.text.c_str());
       bad = true;
@@ -384,8 +408,17 @@ int check_probe_cases(const report_filter& filter, pid_t process) {
 // give as a number is run with that argument 0 and with every bit set.
 int check_calls(const char* path, const char* process, const report_filter& filter,
                 const std::vector<recorded_call>& calls) {
+  // A few cut lines in a log are qemu's; more would hide what was called.
+  constexpr size_t most_cut = 5;
   int failed = 0;
+  size_t cut = 0;
   for (const recorded_call& call : calls) {
+    if (call.cut) {
+      std::printf("%s: %s: left out, cut by the other process's line: %s\n", path, process,
+                  call.text.c_str());
+      ++cut;
+      continue;
+    }
     for (const uint64_t unknown : {uint64_t{0}, ~uint64_t{0}}) {
       std::array<uint64_t, 6> arguments{};
       for (size_t i = 0; i < arguments.size(); ++i)
@@ -399,7 +432,11 @@ int check_calls(const char* path, const char* process, const report_filter& filt
       }
     }
   }
-  std::printf("%s: %zu calls of the %s checked\n", path, calls.size(), process);
+  std::printf("%s: %zu calls of the %s checked\n", path, calls.size() - cut, process);
+  if (cut > most_cut) {
+    std::printf("%s: %zu calls of the %s cut, more than %zu\n", path, cut, process, most_cut);
+    failed = 1;
+  }
   return failed;
 }
 
