@@ -1,5 +1,6 @@
 #include "opener_process.h"
 
+#include <fcntl.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -38,6 +39,17 @@ bool install(const report_filter& filter) {
   _exit(library.serve(socket) == 0 ? 0 : 1);
 }
 
+// A descriptor above the standard three: a caller that closed one of them
+// would otherwise have the report print into the socket, or read from it.
+int above_standard(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  (void)close(fd);
+  if (moved < 0) die_for_want_of(error);
+  return moved;
+}
+
 }  // namespace
 
 opener_process start_opener(const opener_entry_points& library, const filter_settings* filtered) {
@@ -45,6 +57,8 @@ opener_process start_opener(const opener_entry_points& library, const filter_set
   // SOCK_SEQPACKET: a request and its answer are one message each, and a
   // closed end reads as the end, whichever process goes first.
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) die_for_want_of(errno);
+  ends[0] = above_standard(ends[0]);
+  ends[1] = above_standard(ends[1]);
   const pid_t child = fork();
   if (child < 0) die_out_of_memory();
   if (child == 0) {
