@@ -7,6 +7,7 @@ so every size is checked before it is timed.
 
 import json
 import os
+import re
 import subprocess
 
 from timing import BenchError
@@ -76,10 +77,11 @@ def check_library(report_argv, env, library_dir):
     traced = subprocess.run(report_argv, env=dict(env, LD_TRACE_LOADED_OBJECTS="1"),
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
     wanted = os.path.realpath(os.path.join(library_dir, "libvelmarutils.so.0"))
+    # "\tNAME => PATH (0xADDRESS)", the path as it is, blanks and all.
     for line in traced.stdout.decode("utf-8", "replace").splitlines():
-        parts = line.split()
-        if parts and parts[0] == "libvelmarutils.so.0":
-            found = parts[2] if len(parts) > 2 else "(not found)"
+        loaded = re.fullmatch(r"\s*(\S+) => (.*?)(?: \(0x[0-9a-f]+\))?", line)
+        if loaded and loaded.group(1) == "libvelmarutils.so.0":
+            found = loaded.group(2)
             if os.path.realpath(found) == wanted:
                 return
             raise BenchError("the report loads %s, not %s" % (found, wanted))

@@ -59,7 +59,7 @@ while IFS= read -r line; do
 done <"$scratch/excerpt"
 
 stages=$(sed -n 's/^all_stages=(\(.*\))$/\1/p' scripts/test)
-for stage in $(commands doc/tests.md | sed -n 's/^\([A-Z_]*=[^ ]* \)*scripts\/test \([a-z0-9]*\).*/\2/p'); do
+for stage in $(commands doc/tests.md | sed -n 's/^\([A-Z_]*=[^ ]* \)*scripts\/test \([a-z0-9-]*\).*/\2/p'); do
   [[ " $stages " == *" $stage "* ]] || fail "doc/tests.md names a stage '$stage' that scripts/test does not have"
 done
 

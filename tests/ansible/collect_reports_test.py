@@ -16,17 +16,20 @@ holds files of an earlier run:
   gone       ssh to a closed port on 127.0.0.1: unreachable
   empty      the report of an empty directory of documents: section headers
              alone, and exit status 0
+  hanging    a report that notes its process and never ends, with a
+             timeout of 2 s
   bystander  in another group, never asked
 
 Requires: exit status 2; the three reports byte for byte, mode 0600, where an
 earlier 0644 file stood; no file for the others, the stale one removed; each
 directory's failed.txt naming its failed hosts with their reasons, empty
-among them; the temporary directories root's alone and removed; no line of
+among them; the temporary directories root's alone and removed; no process
+of the hanging report left running; no line of
 any report in Ansible's output at -v, which shows every task's result; and
 ansible-lint, strict, on its production profile, finding nothing.
 
 Then harbour and pier alone into the same directory: exit status 0, and the
-failed.txt of the first run, which named three hosts, replaced by an empty
+failed.txt of the first run, which named four hosts, replaced by an empty
 one.
 
 usage: collect_reports_test.py SOURCE_DIR BINARY
@@ -37,6 +40,7 @@ import datetime
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,6 +70,14 @@ echo "{PARTIAL_MARKER}"
 echo "velmar-serverreport: write error: No space left on device" >&2
 echo "a second line that failed.txt leaves out" >&2
 exit 1
+"""
+
+# A report that never ends. Its process is the one to be gone after the
+# run: Ansible's own timeout would end the task and leave it running.
+HANGING_REPORT = """#!/bin/sh
+echo $$ >"$RECORD"
+echo "partial report of a hanging host"
+exec sleep 3600
 """
 
 
@@ -101,6 +113,10 @@ def inventory(source, binary, scratch):
                                  "ansible_port": 1},
                         "empty": dict(local, velmar_report_environment={
                             "VELMAR_IPC_DIR": f"{scratch}/no-documents"}),
+                        "hanging": dict(local, velmar_report_command=f"{scratch}/hanging-report",
+                                        velmar_report_environment={
+                                            "RECORD": f"{scratch}/hanging.record"},
+                                        velmar_report_timeout=2),
                     },
                 },
                 "others": {"hosts": {"bystander": dict(local)}},
@@ -150,6 +166,7 @@ FAILED_LINES = {
     "default": [
         ("empty", r"empty: the report holds no document"),
         ("gone", r"gone: unreachable: (?!Task failed)\S.*127\.0\.0\.1.*"),
+        ("hanging", r"hanging: timed out after 2 s"),
         ("missing", r"missing: exit status 127: \S*/nonexistent/velmar-serverreport: not found"),
     ],
     "elsewhere": [
@@ -166,6 +183,18 @@ def failed_lines_wrong(lines, expected):
     wrong = [f"{line!r} is not {pattern!r}" for line, (_, pattern) in zip(lines, expected)
              if not re.fullmatch(pattern, line)]
     return "; ".join(wrong)
+
+
+def hanging_process(pid):
+    """The command line of the hanging report's process where it still runs,
+    as a process of another program may have taken its number since."""
+    try:
+        command = read(f"/proc/{pid}/cmdline").rstrip(b"\0").split(b"\0")
+    except OSError:
+        return None
+    if command[:2] != [b"sleep", b"3600"]:
+        return None
+    return " ".join(part.decode() for part in command)
 
 
 def play(environment, inventory_path, controller, *limit):
@@ -196,6 +225,7 @@ def main():
         environment = ansible_environment(source, scratch)
         write_script(f"{scratch}/recording-report", RECORDING_REPORT)
         write_script(f"{scratch}/failing-report", FAILING_REPORT)
+        write_script(f"{scratch}/hanging-report", HANGING_REPORT)
         os.makedirs(f"{scratch}/no-documents")
         inventory_path = f"{scratch}/inventory.json"
         with open(inventory_path, "w", encoding="utf-8") as f:
@@ -277,10 +307,19 @@ def main():
                 checks.require(not os.path.exists(os.path.dirname(report_file)),
                                f"{os.path.dirname(report_file)} is left on the host")
 
+        try:
+            hanging_pid = int(read(f"{scratch}/hanging.record"))
+        except (OSError, ValueError) as error:
+            checks.require(False, f"the hanging report left no record: {error}")
+        else:
+            left = hanging_process(hanging_pid)
+            if not checks.require(not left, f"the hanging report is left running: {left}"):
+                os.kill(hanging_pid, signal.SIGKILL)
+
         leaked = report_lines_in(first.stdout, [sample, masks, PARTIAL_MARKER.encode()])
         checks.require(not leaked, f"Ansible's output shows lines of a report: {leaked[:5]}")
 
-        # Every host gives its report: the failed.txt that named three hosts
+        # Every host gives its report: the failed.txt that named four hosts
         # is written again, without a byte.
         second = play(environment, inventory_path, controller, "harbour", "pier")
         checks.require(second.returncode == 0,

@@ -4,7 +4,8 @@ the hosts. Each run is ansible-playbook velmar.serverreport.collect_reports
 in the controller root, with no collections path of its own: the package's
 place must be the one Ansible looks in.
 
-  refused   a mistyped velmar_report_environment (a table of them): the run
+  refused   a mistyped variable (a table of them), with -e for every host
+            or in the inventory of one host among healthy ones: the run
             stops with its reason before any host is asked (no login in any
             sshd's log) and makes no directory
   check     --check: exit 0, no directory, no host asked
@@ -177,17 +178,30 @@ def recap(output):
 
 
 def check_refused(controller, work, checks):
+    # With -e for every host, or, where one host is named, for that host
+    # alone in an inventory of its own, beside harbour and pier.
     cases = (
-        ("a text of name=value", {"velmar_report_environment": "VELMAR_IPC_DIR=/srv/velmar/sample"}),
-        ("a JSON text", {"velmar_report_environment": '{"VELMAR_IPC_DIR": "/srv/velmar/sample"}'}),
-        ("a list", {"velmar_report_environment": ["VELMAR_IPC_DIR=/srv/velmar/sample"]}),
-        ("a number as a value", {"velmar_report_environment": {"VELMAR_IPC_DIR": 7}}),
-        ("a timeout of no seconds", {"velmar_report_timeout": 0}),
+        ("a text of name=value", {"velmar_report_environment": "VELMAR_IPC_DIR=/srv/velmar/sample"},
+         None),
+        ("a JSON text", {"velmar_report_environment": '{"VELMAR_IPC_DIR": "/srv/velmar/sample"}'},
+         None),
+        ("a list", {"velmar_report_environment": ["VELMAR_IPC_DIR=/srv/velmar/sample"]}, None),
+        ("a number as a value", {"velmar_report_environment": {"VELMAR_IPC_DIR": 7}}, None),
+        ("a timeout of no seconds", {"velmar_report_timeout": 0}, None),
+        # The role's own check refuses it on that host alone, and the others
+        # would go on without it.
+        ("one host's timeout of words", {"velmar_report_timeout": "a minute"}, "misfit"),
     )
-    for number, (label, extra) in enumerate(cases):
+    for number, (label, extra, host) in enumerate(cases):
         before = logins(work)
-        status, output, _ = controller.play(f"refused-{number}", f"refused-{number}",
-                                            "--limit", "harbour,pier", "-e", json.dumps(extra))
+        if host:
+            inventory = f"refused-{number}.json"
+            with open(controller.path(inventory), "w", encoding="utf-8") as f:
+                json.dump({"velmar_servers": {"hosts": {host: dict(extra, ansible_port=2201)}}}, f)
+            args = ("-i", f"/srv/fleet/{inventory}", "--limit", f"harbour,pier,{host}")
+        else:
+            args = ("--limit", "harbour,pier", "-e", json.dumps(extra))
+        status, output, _ = controller.play(f"refused-{number}", f"refused-{number}", *args)
         # Where every host's variables fail the role's own check, the play
         # ends there; where some pass, the role stops them all.
         checks.require(status != 0 and ("no host was asked" in output or

@@ -19,6 +19,7 @@ usage: generated_cases.py CASE BINARY [ARGS...]
   under_address_limit BINARY  (native builds only: a sanitizer reserves more)
   foreign_files BINARY        (as root; exits 77 elsewhere)
   path_writers BINARY         (as root; exits 77 elsewhere)
+  refused_switch BINARY       (as root, with user namespaces; exits 77 elsewhere)
   without_proc_fd BINARY      (as root, with mount namespaces; exits 77 elsewhere)
   rewritten_while_running BINARY VERSION_A_DIR VERSION_B_DIR [RUNS]
 
@@ -288,36 +289,71 @@ def big_document(binary, minimum_size):
 
 
 # ---------------------------------------------------------------------------
-# sparse_document: a status.json of 2 GiB that holds nothing (truncate -s 2G)
-# costs its writer no disk, and must cost the report no memory either: it is
-# too large to be a document, decided from its size, and the report's peak
-# resident set stays far below it.
+# sparse_document: files that hold nothing (truncate -s) cost their writer no
+# disk, and must cost the report no memory either. A status.json one byte over
+# the largest document (1 GiB, as built) is too large, decided from its size:
+# it is never opened for reading (inotify sees no open; a look-up with O_PATH
+# is none), and the report's peak resident set stays far below it. A
+# data-store.json of exactly the largest size is opened, and missing for its
+# hole. Neither costs a byte of I/O, and together they pin the built limit.
 
-SPARSE_BYTES = 2 << 30
+LARGEST_DOCUMENT_BYTES = 1 << 30
 # A small installation's report needs a tenth of this, under qemu too.
 PEAK_BOUND_BYTES = 256 << 20
+
+
+def tells_holes(path, size):
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        return os.lseek(fd, 0, os.SEEK_HOLE) < size
+    finally:
+        os.close(fd)
 
 
 def sparse_document(binary):
     with tempfile.TemporaryDirectory() as documents:
         write(os.path.join(documents, "settings.json"), '{"site": "sparse"}')
-        with open(os.path.join(documents, "status.json"), "wb") as f:
-            f.truncate(SPARSE_BYTES)
+        too_large = os.path.join(documents, "status.json")
+        largest = os.path.join(documents, "data-store.json")
+        for path, size in [(too_large, LARGEST_DOCUMENT_BYTES + 1),
+                           (largest, LARGEST_DOCUMENT_BYTES)]:
+            with open(path, "wb") as f:
+                f.truncate(size)
+        # Where the file system cannot tell a hole, the largest file would
+        # be read whole, a gigabyte of NUL bytes: it is left out there.
+        watched = [too_large]
+        if tells_holes(largest, LARGEST_DOCUMENT_BYTES):
+            watched.append(largest)
+        else:
+            os.remove(largest)
+            print("the file system does not tell holes apart: a file of the largest size "
+                  "is not tried")
+        watch = OpenWatch(watched)
         environment = dict(os.environ, VELMAR_IPC_DIR=documents)
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            process = subprocess.Popen(report_command(binary), env=environment,
-                                       stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-            _, wait_status, usage = os.wait4(process.pid, 0)
-            process.returncode = os.waitstatus_to_exitcode(wait_status)
-            out.seek(0)
-            err.seek(0)
-            failures = failures_of_run(process.returncode, err.read())
-            expected = SETTINGS_HEADER + '{\n  "site": "sparse"\n}\n' + CONFIGURATION_HEADER
-            failures += output_differences(expected.encode(), out.read())
+        try:
+            with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                process = subprocess.Popen(report_command(binary), env=environment,
+                                           stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                _, wait_status, usage = os.wait4(process.pid, 0)
+                process.returncode = os.waitstatus_to_exitcode(wait_status)
+                out.seek(0)
+                err.seek(0)
+                failures = failures_of_run(process.returncode, err.read())
+                expected = SETTINGS_HEADER + '{\n  "site": "sparse"\n}\n' + CONFIGURATION_HEADER
+                failures += output_differences(expected.encode(), out.read())
+            opened = watch.opened()
+        finally:
+            watch.close()
+        if too_large in opened:
+            failures.append(f"status.json, {LARGEST_DOCUMENT_BYTES + 1} bytes, was opened for "
+                            "reading: its size alone must keep it out")
+        if largest in watched and largest not in opened:
+            failures.append(f"data-store.json, {LARGEST_DOCUMENT_BYTES} bytes, was never opened: "
+                            "a file of the largest size was taken for too large")
         peak = usage.ru_maxrss * 1024  # kilobytes on Linux
         if peak > PEAK_BOUND_BYTES:
             failures.append(f"peak resident set {peak >> 20} MiB, more than "
-                            f"{PEAK_BOUND_BYTES >> 20} MiB for a document that is not read")
+                            f"{PEAK_BOUND_BYTES >> 20} MiB for documents that are not read")
         print(f"peak resident set {peak / (1 << 20):.1f} MiB")
         return failures
 
@@ -630,9 +666,22 @@ def path_writers(binary):
         link(os.path.join(sticky, "settings.json"), roots_secret, other)
         sticky_status = document(os.path.join(sticky, "status.json"), root, 0o600)
         # Another user's file there is that user's to replace, who cannot
-        # read it.
+        # read it; its group could.
         document(os.path.join(sticky, "data-store.json"), (other_uid, srv_gid), 0o040)
-        cases.append(("1777 directory", sticky, {"status.json": marker(sticky_status)}))
+        # One its owner alone may read shows: read as its owner, not as the
+        # user whose uid is its gid.
+        others_own = document(os.path.join(sticky, "configuration.json"), (other_uid, srv_gid),
+                              0o400)
+        cases.append(("1777 directory", sticky, {"status.json": marker(sticky_status),
+                                                 "configuration.json": marker(others_own)}))
+        # A sticky directory keeps others out, not its owner, who can still
+        # put anything in place of root's entries there.
+        srv_sticky = directory("srv-sticky", srv, 0o1777)
+        document(os.path.join(srv_sticky, "settings.json"), root, 0o600)
+        link(os.path.join(srv_sticky, "data-store.json"), roots_secret)
+        srv_sticky_status = document(os.path.join(srv_sticky, "status.json"), root, 0o644)
+        cases.append(("the server user's 1777 directory", srv_sticky,
+                      {"status.json": marker(srv_sticky_status)}))
 
         # VELMAR_IPC_DIR through a directory the server user owns, to
         # directories of root's: only what that user could read shows.
@@ -656,6 +705,9 @@ def path_writers(binary):
         # Readable to the report's own supplementary groups, not to the owner.
         group_only = document(os.path.join(srv_elsewhere, "group-only.json"), other, 0o640)
         link(os.path.join(srv_dir, "data-store.json"), group_only, srv)
+        # Readable to the group whose gid is the directory owner's uid, which
+        # that user need not be in.
+        document(os.path.join(srv_dir, "configuration.json"), (other_uid, srv_uid), 0o640)
         cases.append(("the owner's directory", srv_dir, {"status.json": marker(srvs_own)}))
 
         # Only root can change the path: root's files show, its secret too.
@@ -692,6 +744,114 @@ def path_writers(binary):
                     f.write(protected)
         print(f"ran with fs.protected_symlinks {' and '.join(settings)}")
         return failures
+
+
+# ---------------------------------------------------------------------------
+# refused_switch: where the kernel will not switch the file-system user, the
+# document is missing, never opened as root. The report runs as root of a
+# user namespace that maps every user and group of ours to itself but the
+# kernel's overflow uid, 65534, so that setgroups() and setfsgid() succeed
+# and setfsuid() to the writer, a link's owner shown there as that uid,
+# fails. The document is root's own file behind that link, which root of the
+# namespace could read. A file that root alone can change shows beside it,
+# so that a report that reads nothing cannot pass. Everything else, the
+# checkout too, is its owner's in the namespace as outside it.
+
+CLONE_NEWUSER = 0x10000000
+
+
+def run_in_user_namespace(command, environment, uid_map, gid_map):
+    """Runs command as root of a new user namespace with the given maps;
+    returns (exit status, standard error, standard output), or a text that
+    says why no such namespace can be made here. A child that ends before
+    it says whether it could is a failure, raised."""
+    ready_read, ready_write = os.pipe()
+    go_read, go_write = os.pipe()
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.close(ready_read)
+                os.close(go_write)
+                libc = ctypes.CDLL(None, use_errno=True)
+                if libc.unshare(CLONE_NEWUSER) != 0:
+                    os.write(ready_write, os.strerror(ctypes.get_errno()).encode())
+                    os._exit(1)
+                os.write(ready_write, b"+")
+                # Only once the parent has written the maps: before, the
+                # child is nobody in its namespace.
+                if os.read(go_read, 1) == b"+":
+                    os.dup2(os.open(os.devnull, os.O_RDONLY), 0)
+                    os.dup2(out.fileno(), 1)
+                    os.dup2(err.fileno(), 2)
+                    os.execvpe(command[0], command, environment)
+            finally:
+                os._exit(127)
+        os.close(ready_write)
+        os.close(go_read)
+        answer = os.read(ready_read, 200)
+        os.close(ready_read)
+        try:
+            if answer == b"+":
+                for name, mapping in [("uid_map", uid_map), ("gid_map", gid_map)]:
+                    with open(f"/proc/{pid}/{name}", "w", encoding="ascii") as f:
+                        f.write(mapping)
+                os.write(go_write, b"+")
+        finally:
+            os.close(go_write)
+            _, wait_status = os.waitpid(pid, 0)
+        if not answer:
+            raise RuntimeError(f"the namespace's process ended at once, wait status {wait_status}")
+        if answer != b"+":
+            return f"no user namespace can be made here: {answer.decode(errors='replace')}"
+        out.seek(0)
+        err.seek(0)
+        return os.waitstatus_to_exitcode(wait_status), err.read(), out.read()
+
+
+OVERFLOW_UID = 65534
+
+
+def identity_map(kind, unmapped=None):
+    """The ids of this process's namespace (a container's root may not have
+    them all), each to itself, for a namespace made inside it; without the
+    one id `unmapped`."""
+    lines = []
+    with open(f"/proc/self/{kind}_map", encoding="ascii") as f:
+        for first, _, count in (line.split() for line in f):
+            first, end = int(first), int(first) + int(count)
+            ranges = [(first, end)]
+            if unmapped is not None and first <= unmapped < end:
+                ranges = [(first, unmapped), (unmapped + 1, end)]
+            lines += [f"{start} {start} {stop - start}\n" for start, stop in ranges if stop > start]
+    return "".join(lines)
+
+
+def refused_switch(binary):
+    if os.geteuid() != 0:
+        return "it needs root, to give a link to another user and map ids for a namespace"
+    with tempfile.TemporaryDirectory(dir="/tmp") as scratch:
+        os.chmod(scratch, 0o755)
+        root_only = os.path.join(scratch, "root-only")
+        os.mkdir(root_only, 0o700)
+        secret = os.path.join(root_only, "secret.json")
+        write(secret, '{"marker": "root-only/secret.json"}')
+        os.chmod(secret, 0o600)
+        documents = os.path.join(scratch, "documents")
+        os.mkdir(documents, 0o755)
+        roots_own = os.path.join(documents, "status.json")
+        write(roots_own, '{"marker": "documents/status.json"}')
+        os.chmod(roots_own, 0o600)
+        os.symlink(secret, os.path.join(documents, "settings.json"))
+        os.lchown(os.path.join(documents, "settings.json"), OVERFLOW_UID, OVERFLOW_UID)
+        result = run_in_user_namespace(report_command(binary),
+                                       dict(os.environ, VELMAR_IPC_DIR=documents),
+                                       identity_map("uid", OVERFLOW_UID), identity_map("gid"))
+        if isinstance(result, str):
+            return result
+        status, stderr, out = result
+        expected = expected_report({"status.json": "documents/status.json"})
+        return failures_of_run(status, stderr) + output_differences(expected.encode(), out)
 
 
 # ---------------------------------------------------------------------------
@@ -907,6 +1067,7 @@ def main(argv):
         "foreign_files": lambda args: foreign_files(args[0]),
         "without_proc_fd": lambda args: without_proc_fd(args[0]),
         "path_writers": lambda args: path_writers(args[0]),
+        "refused_switch": lambda args: refused_switch(args[0]),
         "rewritten_while_running": lambda args: rewritten_while_running(
             args[0], args[1], args[2], int(args[3]) if len(args) > 3 else 200),
     }

@@ -9,8 +9,6 @@
 
 #include <random>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "config_scan.h"
 #include "json_testing.h"
@@ -114,70 +112,6 @@ TEST(ConfigIndex, GivesTheScansAnswersOnGeneratedConfigurations) {
           << source_id;
     release_configuration_index();
   }
-}
-
-// The contract for a caller that changes its document between look-ups: an
-// object given still matches the call, and nothing freed is ever read.
-TEST(ConfigIndex, AChangedDocumentNeverGivesAnObjectThatDoesNotMatch) {
-  const json_ref configuration(json_loads(R"({"internal": {
-    "sourceSelections": [{"id": "a", "source": {"id": "s1"}}, {"id": "b", "source": {"id": "s2"}},
-                         {"id": "c", "source": {"id": "s3"}}],
-    "schedulableSourceSelections": [{"sourceSelection": {"id": "a"}},
-                                    {"sourceSelection": {"id": "b"}},
-                                    {"sourceSelection": {"id": "c"}}]}})",
-                                          0, nullptr));
-  json_t* conf = configuration.get();
-  json_t* internal = json_object_get(conf, "internal");
-  json_t* selections = json_object_get(internal, "sourceSelections");
-  ASSERT_EQ(indexed_find_resource(conf, "sourceSelections", "id", "b"),
-            json_array_get(selections, 1));
-  ASSERT_EQ(indexed_source_is_schedulable(conf, "s2"), 1);
-
-  // The element indexed for "b" is freed, and another stands in its place.
-  ASSERT_EQ(json_array_remove(selections, 1), 0);
-  EXPECT_EQ(indexed_find_resource(conf, "sourceSelections", "id", "b"), nullptr);
-  EXPECT_EQ(indexed_find_resource(conf, "sourceSelections", "id", "c"),
-            json_array_get(selections, 1));
-  EXPECT_EQ(indexed_source_is_schedulable(conf, "s2"), 0);
-  EXPECT_EQ(indexed_source_is_schedulable(conf, "s3"), 1);
-
-  // The same for the collection itself, and for the schedulable ones.
-  json_object_set_new(internal, "sourceSelections",
-                      json_pack("[{s:s, s:{s:s}}]", "id", "c", "source", "id", "s4"));
-  EXPECT_EQ(indexed_find_resource(conf, "sourceSelections", "id", "a"), nullptr);
-  EXPECT_EQ(indexed_source_is_schedulable(conf, "s3"), 0);
-  EXPECT_EQ(indexed_source_is_schedulable(conf, "s4"), 1);
-  json_object_set_new(internal, "schedulableSourceSelections", json_array());
-  EXPECT_EQ(indexed_source_is_schedulable(conf, "s4"), 0);
-  release_configuration_index();
-}
-
-// Two threads of one caller, each asking about a document of its own: the
-// index serves one document at a time, and neither thread ever gets an answer
-// for the other's.
-TEST(ConfigIndex, TwoThreadsAskingAtOnceGetTheirOwnAnswers) {
-  const auto ask = [](unsigned seed, int* differences) {
-    generator make(seed);
-    const json_ref configuration(make.configuration());
-    json_t* conf = configuration.get();
-    for (int round = 0; round < 300; ++round) {
-      for (const char* value : ids) {
-        *differences += indexed_find_resource(conf, "sources", "id", value) !=
-                        scan_find_resource(conf, "sources", "id", value);
-        *differences +=
-            indexed_source_is_schedulable(conf, value) != scan_source_is_schedulable(conf, value);
-      }
-    }
-  };
-  int first = 0;
-  int second = 0;
-  std::thread one(ask, 11, &first);
-  std::thread other(ask, 12, &second);
-  one.join();
-  other.join();
-  EXPECT_EQ(first, 0);
-  EXPECT_EQ(second, 0);
-  release_configuration_index();
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ document_index::collection_index& document_index::index_of(const char* collectio
                                                            json_t* now) {
   for (const auto& index : collections_) {
     if (index->collection == collection && index->key == key)
-      return index->indexed == now ? *index : build(collection, key, now);
+      return index->indexed.get() == now ? *index : build(collection, key, now);
   }
   return build(collection, key, now);
 }
@@ -43,7 +43,7 @@ document_index::collection_index& document_index::index_of(const char* collectio
 document_index::collection_index& document_index::build(const char* collection, const char* key,
                                                         json_t* now) {
   auto index = std::make_unique<collection_index>(
-      collection_index{collection, key, now, {}, text_map<element_ref>(size_of(now))});
+      collection_index{collection, key, hold(now), {}, text_map<element_ref>(size_of(now))});
   const std::string_view name(key);
   walk_collection(now, [&](size_t position, std::string_view member_name, json_t* element) {
     std::string_view text;
@@ -87,7 +87,7 @@ void document_index::build_schedule(json_t* selections, json_t* schedulable) {
     return false;
   });
   auto schedule = std::make_unique<schedule_index>(
-      schedule_index{selections, schedulable, std::move(refs),
+      schedule_index{hold(selections), hold(schedulable), std::move(refs),
                      text_map<std::pair<element_ref, element_ref>>(size_of(schedulable))});
   walk_collection(schedulable, [&](size_t position, std::string_view name, json_t* entry) {
     std::string_view selection_id;
@@ -106,8 +106,8 @@ void document_index::build_schedule(json_t* selections, json_t* schedulable) {
 int document_index::source_is_schedulable(const char* source_id) {
   json_t* selections = find_collection(document_, "sourceSelections");
   json_t* schedulable = schedulable_selections(document_);
-  if (schedule_ == nullptr || schedule_->selections != selections ||
-      schedule_->schedulable != schedulable)
+  if (schedule_ == nullptr || schedule_->selections.get() != selections ||
+      schedule_->schedulable.get() != schedulable)
     build_schedule(selections, schedulable);
   const std::string_view wanted(source_id);
   const auto* witness = schedule_->by_source.find(wanted);

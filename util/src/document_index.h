@@ -53,16 +53,25 @@ class document_index {
     json_t* now(json_t* collection, const element_ref& ref) const;
   };
 
+  // A reference on a collection as it was indexed, so that no other
+  // collection can be made at its address while the index lives: the
+  // document holds the same collection exactly when it holds this address.
+  struct release_json {
+    void operator()(json_t* value) const { json_decref(value); }
+  };
+  using held_json = std::unique_ptr<json_t, release_json>;
+  static held_json hold(json_t* value) { return held_json(json_incref(value)); }
+
   struct collection_index {
     std::string collection;
     std::string key;
-    json_t* indexed = nullptr;  // the collection when indexed; only compared
+    held_json indexed;  // only compared
     element_refs refs;
     text_map<element_ref> first_by_key;
   };
   struct schedule_index {
-    json_t* selections = nullptr;  // the collections when indexed; only compared
-    json_t* schedulable = nullptr;
+    held_json selections;  // only compared
+    held_json schedulable;
     element_refs refs;
     // A source's id, the source selection that names it and the
     // schedulable selection that names that one.

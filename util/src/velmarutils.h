@@ -32,7 +32,9 @@
 // the string `value`, and a 1 always has a schedulable source selection
 // naming a source selection whose "source" is that source. Where that is no
 // longer so, the index is built again and answers for the document as it is
-// now. To have every answer for a changed document, fetch it anew.
+// now. The index holds a reference on each collection it indexed, so a
+// collection set in the place of one indexed is indexed anew at the next
+// look-up in it. To have every answer for a changed document, fetch it anew.
 #ifndef VELMARUTILS_H_
 #define VELMARUTILS_H_
 

@@ -1,17 +1,22 @@
 #include "velmarutils.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "json_testing.h"
@@ -409,31 +414,216 @@ TEST(SourceIsSchedulable, AgreesWithTheLookUpsOnTheSampleInstallation) {
   EXPECT_EQ(schedulable_count, 2);
 }
 
-}  // namespace
+// Any allocator may give the block of a value just released to the next one
+// made; while one of these lives, jansson's always does for the value named.
+// Every block is still malloc's own, so that values made before or after
+// are released alike.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory): jansson's allocation
+class block_reuse {
+ public:
+  explicit block_reuse(const json_t* value) {
+    json_get_alloc_funcs(&malloc_, &free_);
+    released_ = value;
+    json_set_alloc_funcs(take, give_back);
+  }
+  ~block_reuse() {
+    json_set_alloc_funcs(malloc_, free_);
+    std::free(kept_);
+    kept_ = nullptr;
+    released_ = nullptr;
+    given_ = nullptr;
+  }
+  block_reuse(const block_reuse&) = delete;
+  block_reuse& operator=(const block_reuse&) = delete;
+  block_reuse(block_reuse&&) = delete;
+  block_reuse& operator=(block_reuse&&) = delete;
+
+  // Whether `value` was given the released value's block.
+  bool taken_by(const json_t* value) const { return value == given_; }
+
+ private:
+  static void* take(size_t size) {
+    if (kept_ != nullptr && size <= malloc_usable_size(kept_)) {
+      void* block = std::exchange(kept_, nullptr);
+      given_ = block;
+      return block;
+    }
+    return std::malloc(size);
+  }
+  static void give_back(void* block) {
+    if (block != nullptr && block == released_) {
+      kept_ = block;
+      released_ = nullptr;
+      return;
+    }
+    std::free(block);
+  }
+
+  json_malloc_t malloc_ = nullptr;
+  json_free_t free_ = nullptr;
+  static inline const void* released_ = nullptr;
+  static inline void* kept_ = nullptr;
+  static inline const void* given_ = nullptr;
+};
+// NOLINTEND(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+
+json_t* selection(json_t* internal, size_t i) {
+  return json_array_get(json_object_get(internal, "sourceSelections"), i);
+}
 
 // The report asks once per row over one document, but nothing stops a caller
-// from changing the document, or releasing it and fetching another, between
-// two questions: an answer whose selection no longer names its source is
-// seen to be stale and asked again of the document as it is then, and a
-// document given after another is never answered for as that one.
+// from changing the document between two questions. Whatever the change, an
+// object given is one of the collection as it is now whose key is the text
+// asked for, and a 1 has a schedulable selection leading to the source; where
+// the index no longer holds for the document, it is built again and answers
+// as a scan of the document now would.
+TEST(LookUps, AnswerForADocumentChangedBetweenThem) {
+  const char* text = R"({"internal": {
+    "sourceSelections": [{"id": "a", "source": {"id": "s1"}}, {"id": "b", "source": {"id": "s2"}},
+                         {"id": "c", "source": {"id": "s3"}}],
+    "schedulableSourceSelections": [{"sourceSelection": {"id": "a"}},
+                                    {"sourceSelection": {"id": "b"}},
+                                    {"sourceSelection": {"id": "c"}}]}})";
+  const struct {
+    const char* change;
+    // Changes the part "internal" and gives what a look-up of "b" must find
+    // in it now.
+    json_t* (*apply)(json_t* internal);
+    const char* schedulable;  // of s1 to s4, those the scheduler may play now
+  } cases[] = {
+      {"b's id changed",
+       [](json_t* internal) -> json_t* {
+         json_object_set_new(selection(internal, 1), "id", json_string("z"));
+         return nullptr;
+       },
+       "s1 s3"},
+      {"b's source changed",
+       [](json_t* internal) {
+         json_object_set_new(json_object_get(selection(internal, 1), "source"), "id",
+                             json_string("s4"));
+         return selection(internal, 1);
+       },
+       "s1 s3 s4"},
+      {"b's schedulable selection names another",
+       [](json_t* internal) {
+         json_t* schedulable = json_object_get(internal, "schedulableSourceSelections");
+         json_object_set_new(json_object_get(json_array_get(schedulable, 1), "sourceSelection"),
+                             "id", json_string("z"));
+         return selection(internal, 1);
+       },
+       "s1 s3"},
+      {"another element in b's place",
+       [](json_t* internal) -> json_t* {
+         json_array_set_new(json_object_get(internal, "sourceSelections"), 1,
+                            json_pack("{s:s, s:{s:s}}", "id", "z", "source", "id", "s2"));
+         return nullptr;
+       },
+       "s1 s3"},
+      {"b freed, its block taken by an object elsewhere",
+       [](json_t* internal) -> json_t* {
+         const block_reuse reuse(selection(internal, 1));
+         EXPECT_EQ(json_array_remove(json_object_get(internal, "sourceSelections"), 1), 0);
+         json_t* device = json_object();
+         EXPECT_TRUE(reuse.taken_by(device));
+         json_object_set_new(device, "id", json_string("b"));
+         json_object_set_new(device, "source", json_pack("{s:s}", "id", "s2"));
+         json_object_set_new(internal, "devices", json_pack("[o]", device));
+         return nullptr;
+       },
+       "s1 s3"},
+      {"b's schedulable selection freed, its block taken by one elsewhere",
+       [](json_t* internal) {
+         json_t* schedulable = json_object_get(internal, "schedulableSourceSelections");
+         const block_reuse reuse(json_array_get(schedulable, 1));
+         EXPECT_EQ(json_array_remove(schedulable, 1), 0);
+         json_t* entry = json_object();
+         EXPECT_TRUE(reuse.taken_by(entry));
+         json_object_set_new(entry, "sourceSelection", json_pack("{s:s}", "id", "b"));
+         json_object_set_new(internal, "formerSelections", json_pack("[o]", entry));
+         return selection(internal, 1);
+       },
+       "s1 s3"},
+      // b stays at its place in the new collection, after another b.
+      {"the collection replaced",
+       [](json_t* internal) {
+         json_t* replaced = json_pack("[{s:s, s:{s:s}}, O, O]", "id", "b", "source", "id", "s4",
+                                      selection(internal, 1), selection(internal, 2));
+         json_object_set_new(internal, "sourceSelections", replaced);
+         return json_array_get(replaced, 0);
+       },
+       "s3 s4"},
+      {"the schedulable selections replaced",
+       [](json_t* internal) {
+         json_object_set_new(internal, "schedulableSourceSelections",
+                             json_pack("[{s:{s:s}}]", "sourceSelection", "id", "c"));
+         return selection(internal, 1);
+       },
+       "s3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    const json_ref configuration = parse(text);
+    json_t* conf = configuration.get();
+    json_t* internal = json_object_get(conf, "internal");
+    ASSERT_EQ(util_conf_find_resource(conf, "sourceSelections", "id", "b"), selection(internal, 1));
+    ASSERT_EQ(util_conf_source_is_schedulable(conf, "s2"), 1);
+    json_t* expected = c.apply(internal);
+    EXPECT_EQ(util_conf_find_resource(conf, "sourceSelections", "id", "b"), expected);
+    // s2 first: every change is about b, whose source it was, and only the
+    // first question is answered from the index as it stood.
+    const std::string playing = " " + std::string(c.schedulable) + " ";
+    for (const char* source : {"s2", "s1", "s3", "s4"}) {
+      const bool plays = playing.find(" " + std::string(source) + " ") != std::string::npos;
+      EXPECT_EQ(util_conf_source_is_schedulable(conf, source), plays ? 1 : 0) << source;
+    }
+  }
+}
+
+// Threads of one caller, each asking about a document of its own: the index
+// serves one document at a time, so that a thread's call mostly finds it built
+// for another's and builds it anew while the others ask. Started together,
+// the threads overlap for the whole of their calls.
+TEST(LookUps, ThreadsAskingAtOnceGetTheirOwnAnswers) {
+  constexpr int threads = 4;
+  constexpr int calls = 50000;
+  std::barrier start(threads);
+  std::vector<int> wrong(threads);
+  const auto ask = [&](int thread) {
+    // The same ids in each, but only every other thread's source may play.
+    const std::string text = R"({"internal": {"sources": [{"id": "x"}],
+        "sourceSelections": [{"id": "sel", "source": {"id": ")" +
+                             std::string(thread % 2 == 0 ? "x" : "y") + R"("}}],
+        "schedulableSourceSelections": [{"sourceSelection": {"id": "sel"}}]}})";
+    const json_ref configuration = parse(text.c_str());
+    json_t* conf = configuration.get();
+    const json_t* source =
+        json_array_get(json_object_get(json_object_get(conf, "internal"), "sources"), 0);
+    const int schedulable = thread % 2 == 0 ? 1 : 0;
+    start.arrive_and_wait();
+    for (int call = 0; call < calls; ++call) {
+      wrong[thread] += util_conf_find_resource(conf, "sources", "id", "x") != source;
+      wrong[thread] += util_conf_source_is_schedulable(conf, "x") != schedulable;
+    }
+  };
+  std::vector<std::thread> running;
+  running.reserve(threads);
+  for (int thread = 0; thread < threads; ++thread) running.emplace_back(ask, thread);
+  for (auto& thread : running) thread.join();
+  for (int thread = 0; thread < threads; ++thread) EXPECT_EQ(wrong[thread], 0) << thread;
+}
+
+// A document given after another is never answered for as that one.
 TEST(SourceIsSchedulable, AnswersFromTheDocumentAsItIsNow) {
   const char* text = R"({"internal": {
     "sourceSelections": [{"id": "sel1", "source": {"id": "s1"}}],
     "schedulableSourceSelections": [{"sourceSelection": {"id": "sel1"}}]}})";
   json_ref configuration = parse(text);
   ASSERT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
-
-  json_t* selection = json_array_get(
-      json_object_get(json_object_get(configuration.get(), "internal"), "sourceSelections"), 0);
-  json_object_set_new(json_object_get(selection, "source"), "id", json_string("s2"));
-  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 0);
-  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s2"), 1);
-  EXPECT_EQ(util_conf_find_resource(configuration.get(), "sourceSelections", "id", "sel1"),
-            selection);
-
   configuration =
       parse(R"({"internal": {"sourceSelections": [], "schedulableSourceSelections": []}})");
-  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s2"), 0);
+  EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 0);
   configuration = parse(text);
   EXPECT_EQ(util_conf_source_is_schedulable(configuration.get(), "s1"), 1);
 }
+
+}  // namespace
