@@ -7,7 +7,7 @@
 //
 // The report itself is left alone: only the opener, a child forked from the
 // process that loaded the shim, acts.
-// NOLINTBEGIN(bugprone-reserved-identifier)
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <pthread.h>
@@ -41,4 +41,4 @@ ssize_t recvmsg(int socket, struct msghdr* message, int flags) {
   memcpy((void*)&real, (const void*)&symbol, sizeof real);
   return real(socket, message, flags);
 }
-// NOLINTEND(bugprone-reserved-identifier)
+// NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
