@@ -48,6 +48,11 @@ void die_for_want_of(int error) noexcept {
   _exit(1);
 }
 
+void die_opener_lost() noexcept {
+  write_whole("velmar-serverreport: the document opener is gone\n");
+  _exit(1);
+}
+
 void make_out_of_memory_fatal() {
   json_set_alloc_funcs(checked_malloc, release);
   std::set_new_handler(die_out_of_memory);

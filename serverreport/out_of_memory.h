@@ -13,6 +13,12 @@
 // of something it needs (descriptors, memory) where nothing stands in.
 [[noreturn]] void die_for_want_of(int error) noexcept;
 
+// Says "velmar-serverreport: the document opener is gone" and ends the
+// process as die_out_of_memory does: the process that opens the documents
+// was killed or ran out of memory, and a fetch would pass a document off as
+// missing.
+[[noreturn]] void die_opener_lost() noexcept;
+
 // Makes every jansson allocation, and every C++ allocation, end the process
 // through die_out_of_memory where it would fail. jansson's allocation
 // functions are process-wide, so this covers the documents that the utilities

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <jansson.h>
 #include <link.h>
 #include <linux/seccomp.h>
 #include <sys/auxv.h>
@@ -14,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "opener_process.h"
+#include "report_identity.h"
 #include "sandbox_filter.h"
 #include "velmarutils.h"
 
@@ -23,18 +26,30 @@
 
 namespace {
 
-// The marker must come from the object that holds the fetches this program
-// calls: a stand-in library without it, loaded in front of ours, must not
-// borrow our library's word for calls of its own.
-bool library_keeps_within_the_list() {
-  const void* marker = dlsym(RTLD_DEFAULT, "velmarutils_confinement_revision");
-  if (marker == nullptr) return false;
-  Dl_info marker_object{};
+// The marker and the opener's entry points must come from the object that
+// holds the fetches this program calls: a stand-in library without them,
+// loaded in front of ours, must not borrow our library's word for calls of
+// its own.
+bool from_fetch_object(const void* symbol) {
+  Dl_info symbol_object{};
   Dl_info fetch_object{};
   const auto* fetch = reinterpret_cast<const void*>(&ipc_files_get_settings);
-  if (dladdr(marker, &marker_object) == 0 || dladdr(fetch, &fetch_object) == 0) return false;
-  return marker_object.dli_fbase == fetch_object.dli_fbase &&
-         *static_cast<const int*>(marker) == VELMARUTILS_CONFINEMENT_REVISION;
+  return symbol != nullptr && dladdr(symbol, &symbol_object) != 0 &&
+         dladdr(fetch, &fetch_object) != 0 && symbol_object.dli_fbase == fetch_object.dli_fbase;
+}
+
+// What our library offers: nothing where the library is another, or of
+// another revision.
+bool library_keeps_within_the_lists(opener_entry_points* library) {
+  const void* marker = dlsym(RTLD_DEFAULT, "velmarutils_confinement_revision");
+  void* serve = dlsym(RTLD_DEFAULT, "velmarutils_serve_document_openings");
+  void* open_through = dlsym(RTLD_DEFAULT, "velmarutils_open_documents_through");
+  if (!from_fetch_object(marker) || !from_fetch_object(serve) || !from_fetch_object(open_through) ||
+      *static_cast<const int*>(marker) != VELMARUTILS_CONFINEMENT_REVISION)
+    return false;
+  library->serve = reinterpret_cast<int (*)(int)>(serve);
+  library->open_through = reinterpret_cast<void (*)(int)>(open_through);
+  return true;
 }
 
 // The C library maps every thread's stack executable once any loaded object
@@ -101,17 +116,29 @@ bool seccomp_answers(uint32_t action) {
 }  // namespace
 
 bool confine_report() {
-  if (!library_keeps_within_the_list()) return false;
-  // An emulator or valgrind that does not know seccomp(2) says so here,
-  // before the process commits to anything. prctl(PR_SET_SECCOMP) is not
-  // tried: valgrind passes it through and would confine itself.
-  if (!seccomp_answers(SECCOMP_RET_TRAP) || !seccomp_answers(SECCOMP_RET_KILL_PROCESS) ||
-      !seccomp_answers(SECCOMP_RET_ERRNO))
-    return false;
+  opener_entry_points library{};
+  if (!library_keeps_within_the_lists(&library)) return false;
+  filter_settings settings{};
+  settings.process = getpid();
+  settings.executable_stack = stack_is_executable();
 #ifdef VELMAR_SANITIZER_RUNTIME
   start_symbolizer();
 #endif
-  const report_filter filter = build_report_filter({getpid(), stack_is_executable()});
+  // jansson seeds its hashes from /dev/urandom at its first object, which
+  // the report could no longer open.
+  json_object_seed(0);
+  // An emulator or valgrind that does not know seccomp(2) says so here.
+  // prctl(PR_SET_SECCOMP) is not tried: valgrind passes it through and would
+  // confine itself. Without a filter the two processes are still apart.
+  const bool filtered = seccomp_answers(SECCOMP_RET_TRAP) &&
+                        seccomp_answers(SECCOMP_RET_KILL_PROCESS) &&
+                        seccomp_answers(SECCOMP_RET_ERRNO);
+  const opener_process opener = start_opener(library, filtered ? &settings : nullptr);
+  settings.opener_socket = opener.socket;
+  settings.opener = opener.process;
+  drop_report_identity();
+  if (!filtered) return false;
+  const report_filter filter = build_report_filter(settings);
   if (filter.length == 0) return false;
   struct sigaction refusal = {};
   refusal.sa_sigaction = report_refused_call;

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -19,6 +20,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 
 enum class check : uint8_t {
   equals,       // the argument's low word is the value
+  differs,      // the argument's low word is not the value
+  own_socket,   // the low word is the opener's socket
+  own_child,    // the low word is the opener's process id
   bits_clear,   // none of the value's bits is set in the low word
   zero,         // the whole 64-bit argument is 0 (a null pointer)
   own_process,  // the low word is this process's id
@@ -51,6 +55,11 @@ constexpr call_rule answer(long number, int error) {
 constexpr condition is(uint8_t argument, uint32_t value) {
   return {argument, check::equals, value};
 }
+constexpr condition is_not(uint8_t argument, uint32_t value) {
+  return {argument, check::differs, value};
+}
+constexpr condition opener_socket(uint8_t argument) { return {argument, check::own_socket, 0}; }
+constexpr condition opener_process(uint8_t argument) { return {argument, check::own_child, 0}; }
 constexpr condition without(uint8_t argument, uint32_t bits) {
   return {argument, check::bits_clear, bits};
 }
@@ -68,23 +77,28 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
                                   CLONE_SYSVSEM | CLONE_SETTLS | CLONE_PARENT_SETTID |
                                   CLONE_CHILD_CLEARTID;
 
-// One line a call. The library's fetches walk the path to a document, open,
-// look at and read files, and switch the thread's file-system identity
-// around each open (setfsuid, setfsgid and setgroups as raw calls of that
-// thread alone); the rest is the C library's: memory, threads, signals,
-// abort, and GLib's abort message.
+// One line a call. The library's fetches ask the opener for each document
+// and read what it hands over; the rest is the C library's: memory, threads,
+// signals, abort, and GLib's abort message. Nothing is opened: every file the
+// report reads was opened for it.
 constexpr call_rule report_calls[] = {
     allow(SYS_read),
     allow(SYS_pread64),
-    allow(SYS_write),
-    allow(SYS_writev),  // the C library's fatal messages
+    // Standard output and standard error alone: a descriptor the caller left
+    // open (a log, a socket) is never written.
+    allow_if(SYS_write, is(0, STDOUT_FILENO)),
+    allow_if(SYS_write, is(0, STDERR_FILENO)),
+    allow_if(SYS_writev, is(0, STDOUT_FILENO)),  // the C library's fatal messages
+    allow_if(SYS_writev, is(0, STDERR_FILENO)),
     allow(SYS_close),
     allow(SYS_lseek),
     allow(SYS_newfstatat),
 #ifdef SYS_fstat
     allow(SYS_fstat),
 #endif
-    allow_if(SYS_openat, without(2, write_flags)),
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_recvmsg, opener_socket(0)),
+    allow_if(SYS_wait4, opener_process(0)),  // the opener, reaped at the end
     allow(SYS_brk),
     allow_if(SYS_mmap, not_executable(2)),
     allow_if(SYS_mprotect, not_executable(2)),
@@ -98,7 +112,9 @@ constexpr call_rule report_calls[] = {
     answer(SYS_clone3, ENOSYS),
     allow(SYS_exit),
     allow(SYS_exit_group),
-    allow(SYS_rt_sigaction),
+    // The handler of a refused call stays: a new one could make a refusal
+    // pass unseen.
+    allow_if(SYS_rt_sigaction, is_not(0, SIGSYS)),
     allow(SYS_rt_sigprocmask),
     allow(SYS_rt_sigreturn),
     allow_if(SYS_ioctl, is(1, TCGETS)),  // isatty
@@ -110,16 +126,49 @@ constexpr call_rule report_calls[] = {
     allow(SYS_gettid),
     allow_if(SYS_tgkill, this_process(0), is(2, SIGABRT)),
     allow(SYS_getpeername),
-    allow(SYS_readlinkat),  // the library's walk of the path to a document
-    allow(SYS_getcwd),      // where the walk starts from a relative directory
+};
+
+// The opener's calls: a request in, the library's walk of the path to the
+// document (from the working directory for a relative one, each directory's
+// ACL read), the switch of its file-system identity and capabilities around
+// the open, the open itself, the descriptor out, and the memory its strings
+// take. It reads no file's bytes.
+constexpr call_rule opener_calls[] = {
+    allow_if(SYS_recvmsg, opener_socket(0)),
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_openat, without(2, write_flags)),
+    allow(SYS_newfstatat),
+#ifdef SYS_fstat
+    allow(SYS_fstat),
+#endif
+    allow(SYS_close),
+    allow(SYS_readlinkat),
+    allow(SYS_getcwd),
+    allow(SYS_getxattr),
     allow(SYS_geteuid),
     allow(SYS_getgroups),
+    allow(SYS_setgroups),
     allow(SYS_setfsuid),
     allow(SYS_setfsgid),
-    allow(SYS_setgroups),
+    allow(SYS_capget),
+    allow(SYS_capset),
+    allow(SYS_brk),
+    allow_if(SYS_mmap, not_executable(2)),
+    allow_if(SYS_mprotect, not_executable(2)),
+    allow(SYS_munmap),
+    allow(SYS_mremap),
+    allow(SYS_madvise),
+    allow(SYS_exit),
+    allow(SYS_exit_group),
+};
+
+// The sanitizers' own, in both processes: their alternate signal stack, the
+// leak check at exit, whose helper stops the threads by ptrace and lists
+// /proc/self/task, and their test of whether memory can be read, which
+// writes it into a pipe made there and then (so that a write to any
+// descriptor is allowed in such a build).
 #ifdef VELMAR_SANITIZER_RUNTIME
-    // The sanitizers' own: their alternate signal stack, and the leak check at
-    // exit, whose helper stops the threads by ptrace and lists /proc/self/task.
+constexpr call_rule sanitizer_calls[] = {
     allow(SYS_sigaltstack),
     allow(SYS_sched_getaffinity),
     allow(SYS_sched_yield),
@@ -130,14 +179,16 @@ constexpr call_rule report_calls[] = {
     allow(SYS_ptrace),
     allow(SYS_getdents64),
     allow_if(SYS_clone, is(0, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_UNTRACED)),
+    allow_if(SYS_openat, without(2, write_flags)),
+    allow(SYS_write),
 #ifdef SYS_open
     allow_if(SYS_open, without(1, write_flags)),
 #endif
 #ifdef SYS_getdents
     allow(SYS_getdents),
 #endif
-#endif
 };
+#endif
 
 #if defined(__x86_64__)
 constexpr uint32_t report_architecture = AUDIT_ARCH_X86_64;
@@ -201,7 +252,12 @@ void write_condition(program_writer& out, const condition& test, uint32_t value,
       break;
     case check::equals:
     case check::own_process:
+    case check::own_socket:
+    case check::own_child:
       out.add(BPF_JMP | BPF_JEQ | BPF_K, value, 0, past(1));
+      break;
+    case check::differs:
+      out.add(BPF_JMP | BPF_JEQ | BPF_K, value, past(1), 0);
       break;
   }
 }
@@ -212,7 +268,12 @@ uint32_t value_of(const condition& test, const filter_settings& settings) {
       return static_cast<uint32_t>(settings.process);
     case check::no_exec:
       return PROT_EXEC;
+    case check::own_socket:
+      return static_cast<uint32_t>(settings.opener_socket);
+    case check::own_child:
+      return static_cast<uint32_t>(settings.opener);
     case check::equals:
+    case check::differs:
     case check::bits_clear:
     case check::zero:
       break;
@@ -236,9 +297,10 @@ void write_rule(program_writer& out, const call_rule& rule, const filter_setting
   out.give(rule.action);
 }
 
-}  // namespace
-
-report_filter build_report_filter(const filter_settings& settings) {
+// The architecture first: a call of another one has numbers of its own.
+template <size_t count>
+report_filter build_filter(const call_rule (&calls)[count], const filter_settings& settings,
+                           uint32_t otherwise) {
   report_filter filter;
   if (report_architecture == 0) return filter;
   program_writer out(filter);
@@ -251,8 +313,21 @@ report_filter build_report_filter(const filter_settings& settings) {
   out.add(BPF_JMP | BPF_JGE | BPF_K, 0x40000000U, 0, 1);
   out.give(SECCOMP_RET_KILL_PROCESS);
 #endif
-  for (const call_rule& rule : report_calls) write_rule(out, rule, settings);
-  out.give(SECCOMP_RET_TRAP);
+  for (const call_rule& rule : calls) write_rule(out, rule, settings);
+#ifdef VELMAR_SANITIZER_RUNTIME
+  for (const call_rule& rule : sanitizer_calls) write_rule(out, rule, settings);
+#endif
+  out.give(otherwise);
   if (out.overflowed()) filter.length = 0;
   return filter;
+}
+
+}  // namespace
+
+report_filter build_report_filter(const filter_settings& settings) {
+  return build_filter(report_calls, settings, SECCOMP_RET_TRAP);
+}
+
+report_filter build_opener_filter(const filter_settings& settings) {
+  return build_filter(opener_calls, settings, SECCOMP_RET_KILL_PROCESS);
 }

@@ -1,5 +1,8 @@
-// The system calls a report makes, as a seccomp program: a parser taken over
-// by a hostile document can read, but not write, execute, connect or signal.
+// The system calls of the report and of its document opener, as seccomp
+// programs: a parser taken over by a hostile document can read what it was
+// handed, but not open anything, write anywhere but to standard output and
+// standard error, execute, connect or signal; the opener can open and hand
+// over, and nothing else.
 #ifndef SERVERREPORT_SANDBOX_FILTER_H_
 #define SERVERREPORT_SANDBOX_FILTER_H_
 
@@ -12,8 +15,10 @@
 
 // What the program depends on besides the list itself.
 struct filter_settings {
-  pid_t process;          // the one process a signal may go to (abort)
-  bool executable_stack;  // a loaded object asked for one: PROT_EXEC is allowed
+  pid_t process = 0;              // the one process a signal may go to (abort)
+  bool executable_stack = false;  // a loaded object asked for one: PROT_EXEC is allowed
+  int opener_socket = -1;         // the one socket that documents are asked for on
+  pid_t opener = 0;               // the one child that may be waited for
 };
 
 struct report_filter {
@@ -21,10 +26,15 @@ struct report_filter {
   uint16_t length = 0;
 };
 
-// The program for the architecture this is built for. A call of another
-// architecture (and, on x86-64, an x32 call) kills the process; a call off
-// the list raises SIGSYS; clone3 is answered ENOSYS, so that the C library
-// starts threads with clone, whose flags the program can read.
+// The report's program for the architecture this is built for. A call of
+// another architecture (and, on x86-64, an x32 call) kills the process; a
+// call off the list raises SIGSYS; clone3 is answered ENOSYS, so that the C
+// library starts threads with clone, whose flags the program can read.
 report_filter build_report_filter(const filter_settings& settings);
+
+// The opener's: a call of another architecture or off its list kills it.
+// It never starts a thread, and says nothing itself: the report tells that
+// it is gone.
+report_filter build_opener_filter(const filter_settings& settings);
 
 #endif  // SERVERREPORT_SANDBOX_FILTER_H_

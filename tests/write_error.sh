@@ -43,4 +43,14 @@ if [[ $size -ne 4096 ]]; then
   echo "file-size limit: $size bytes written, expected the 4096 the limit allows"
   failed=1
 fi
+# Standard output closed by the caller: the report's socket to its opener
+# must not take descriptor 1, or the report would be written into it.
+# shellcheck disable=SC2086  # the emulator is a command with its options
+err=$( (VELMAR_IPC_DIR=$documents exec ${REPORT_EMULATOR:-} "$binary") 2>&1 >&- </dev/null)
+status=$?
+closed="velmar-serverreport: write error: Bad file descriptor"
+if [[ $status -ne 1 || $err != "$closed" ]]; then
+  echo "standard output closed: exit status $status, standard error '$err', expected 1, '$closed'"
+  failed=1
+fi
 exit $failed

@@ -855,8 +855,8 @@ def refused_switch(binary):
 
 
 # ---------------------------------------------------------------------------
-# without_proc_fd: where /proc/self/fd cannot be had (here an empty tmpfs over
-# it, in a mount namespace of the report's own), a located file cannot be
+# without_proc_fd: where /proc/self/fd cannot be had (here a tmpfs over /proc,
+# in a mount namespace of the report's own), a located file cannot be
 # opened, and every document is missing; the report still exits 0 with nothing
 # on standard error. The same directory without the namespace shows its
 # settings, so that a broken fixture cannot pass for the rule.
@@ -868,15 +868,21 @@ def without_proc_fd(binary):
     if os.geteuid() != 0 or subprocess.run(IN_OWN_MOUNT_NAMESPACE + ["true"],
                                            stderr=subprocess.DEVNULL, check=False).returncode:
         return "it needs root and a mount namespace of its own"
+    with open(binary, "rb") as program:
+        if b"__asan_init" in program.read():
+            return "the sanitizers' runtime cannot end a process without /proc"
     with tempfile.TemporaryDirectory() as documents:
         write(os.path.join(documents, "settings.json"), '{"site": "no proc"}')
         failures = [f"with /proc: {failure}" for failure in check_exact(
             binary, documents,
             SETTINGS_HEADER + '{\n  "site": "no proc"\n}\n' + CONFIGURATION_HEADER)]
-        # The shell covers its own /proc/PID/fd, then becomes the report under
-        # the same pid.
+        # The shell covers /proc with a file system that holds only
+        # /proc/self/exe (the dynamic loader finds the library through it),
+        # then becomes the report: neither the report nor the process that
+        # opens its documents has a /proc/self/fd.
         command = IN_OWN_MOUNT_NAMESPACE + [
-            "sh", "-c", 'mount -t tmpfs none "/proc/$$/fd" && exec "$@"', "sh"
+            "sh", "-c", 'mount -t tmpfs none /proc && mkdir /proc/self && '
+            'ln -s "$0" /proc/self/exe && exec "$@"', os.path.abspath(binary)
         ] + report_command(binary)
         result = subprocess.run(command, env=dict(os.environ, VELMAR_IPC_DIR=documents),
                                 stdin=subprocess.DEVNULL, capture_output=True, check=False)

@@ -15,7 +15,11 @@
 //                            those opened while the program ran among them
 //
 // Allocations before main belong to library constructors and are left alone:
-// main is armed through __libc_start_main. Every call reaches glibc's own
+// main is armed through __libc_start_main. The process that opens the
+// report's documents, a child, counts and fails nothing: the sweep is of the
+// report's own allocations. seccomp(2) fails with ENOSYS, as on a kernel
+// without it: the logs are descriptors of the shim's, which a filtered report
+// could not write. Every call reaches glibc's own
 // allocator through its __libc_ entry points, so nothing here allocates.
 // The shim exists to stand in for the C library's own, reserved names.
 // NOLINTBEGIN(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
@@ -24,9 +28,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 void* __libc_malloc(size_t size);
@@ -126,7 +133,10 @@ static int open_log(const char* variable) {
 typedef int main_function(int, char**, char**);
 static main_function* real_main;
 
+static void disarm(void) { armed = 0; }
+
 static int armed_main(int argc, char** argv, char** envp) {
+  (void)pthread_atfork(NULL, NULL, disarm);
   const char* n = getenv("FAIL_ALLOCATION");
   fail_at = n != NULL ? strtoul(n, NULL, 10) : 0;
   allocation_log = open_log("ALLOCATION_LOG");
@@ -163,5 +173,22 @@ int __libc_start_main(main_function* main, int argc, char** argv, void (*init)(v
   memcpy((void*)&real_start, (const void*)&symbol, sizeof real_start);
   real_main = main;
   return real_start(armed_main, argc, argv, init, fini, rtld_fini, stack_end);
+}
+typedef long syscall_function(long, ...);
+
+long syscall(long number, ...) {
+  va_list arguments;
+  va_start(arguments, number);
+  long a[6];
+  for (int i = 0; i < 6; ++i) a[i] = va_arg(arguments, long);
+  va_end(arguments);
+  if (number == SYS_seccomp) {
+    errno = ENOSYS;
+    return -1;
+  }
+  syscall_function* real = NULL;
+  void* symbol = next_symbol("syscall");
+  memcpy((void*)&real, (const void*)&symbol, sizeof real);
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)

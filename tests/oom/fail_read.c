@@ -2,13 +2,18 @@
 // file go wrong, as a slow, failing or changing file or a system out of
 // descriptors would:
 //
-//   READ_FAILURE_FILE=NAME   the file whose reads go wrong: the last
-//                            component of the path its descriptor stands for
+//   READ_FAILURE_FILE=NAME   the file whose reads go wrong: the document of
+//                            that name in $VELMAR_IPC_DIR, as it is when the
+//                            process starts (known by its device and inode:
+//                            the report, once it has given up root, may not
+//                            even look it up, and reads no link)
 //   READ_FAILURE=eintr       its first read is interrupted (EINTR) before
 //                            reading anything
 //   READ_FAILURE=eio         every read of it fails with EIO
-//   READ_FAILURE=resize:N    before its first read, the file is made N bytes
-//                            long (a hole where it grows)
+//   READ_FAILURE=resize:N    from its first read on, it reads as though it
+//                            had been made N bytes long (zeros where it grows,
+//                            as a hole reads): the confined report can change
+//                            no file itself
 //   READ_FAILURE=enomem      its first read fails with ENOMEM
 //   READ_FAILURE=enfile      every open of its name fails with ENFILE, as when
 //                            the system's file table is full (which no test
@@ -25,37 +30,47 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 static int first_done;
+static long long served;  // bytes of the file read since its first read
+static struct stat failing;
+static int failing_known;
 
-// Whether `fd` stands for the file named in READ_FAILURE_FILE; its path is
-// left in `path`.
-static int is_failing_file(int fd, char* path, size_t size) {
+__attribute__((constructor)) static void find_failing_file(void) {
   const char* name = getenv("READ_FAILURE_FILE");
-  if (name == NULL) return 0;
-  char link[64];
-  if (snprintf(link, sizeof link, "/proc/self/fd/%d", fd) <= 0) return 0;
-  // readlinkat, not readlink: the confined report may make the one call.
-  const ssize_t length = readlinkat(AT_FDCWD, link, path, size - 1);
-  if (length <= 0) return 0;
-  path[length] = '\0';
-  const char* last = strrchr(path, '/');
-  return last != NULL && strcmp(last + 1, name) == 0;
+  const char* directory = getenv("VELMAR_IPC_DIR");
+  if (name == NULL || directory == NULL) return;
+  char path[4096];
+  if (snprintf(path, sizeof path, "%s/%s", directory, name) >= (int)sizeof path) return;
+  failing_known = stat(path, &failing) == 0;
 }
 
-static void resize(const char* path, const char* size) {
-  const int fd = open(path, O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)ftruncate(fd, (off_t)strtoll(size, NULL, 10));
-  close(fd);
+// Whether `fd` stands for the document named in READ_FAILURE_FILE.
+static int is_failing_file(int fd) {
+  struct stat opened;
+  return failing_known && fstat(fd, &opened) == 0 && failing.st_dev == opened.st_dev &&
+         failing.st_ino == opened.st_ino;
+}
+
+// A read of the file as though it were `size` bytes long.
+static ssize_t read_resized(int fd, char* buffer, size_t count, long long size) {
+  if (served >= size) return 0;
+  if ((long long)count > size - served) count = (size_t)(size - served);
+  ssize_t n = syscall(SYS_read, fd, buffer, count);
+  if (n == 0) {
+    memset(buffer, 0, count);
+    n = (ssize_t)count;
+  }
+  if (n > 0) served += n;
+  return n;
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
   const char* failure = getenv("READ_FAILURE");
-  char path[4096];
-  if (failure != NULL && is_failing_file(fd, path, sizeof path)) {
+  if (failure != NULL && is_failing_file(fd)) {
     const int first = !first_done;
     first_done = 1;
     if (strcmp(failure, "eio") == 0) {
@@ -70,7 +85,8 @@ ssize_t read(int fd, void* buffer, size_t count) {
       errno = ENOMEM;
       return -1;
     }
-    if (first && strncmp(failure, "resize:", 7) == 0) resize(path, failure + 7);
+    if (strncmp(failure, "resize:", 7) == 0)
+      return read_resized(fd, buffer, count, strtoll(failure + 7, NULL, 10));
   }
   return syscall(SYS_read, fd, buffer, count);
 }

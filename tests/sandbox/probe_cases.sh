@@ -17,20 +17,21 @@ trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 ulimit -c 0  # the killed cases leave no core behind
 
+# Descriptor 3 is a file the caller left open for writing: it must stay empty.
 run() {  # call [probe]
   # shellcheck disable=SC2086  # the emulator is a command with its options
   VELMAR_IPC_DIR=$documents ${REPORT_EMULATOR:-} "${2:-$probe}" "$1" "$documents" \
-    >"$scratch/out" 2>"$scratch/err" </dev/null
+    >"$scratch/out" 2>"$scratch/err" </dev/null 3>>"$scratch/inherited"
   status=$?
 }
 
+failed=0 skipped=()
 run read_documents
 if [[ $status -eq 77 ]]; then
   cat "$scratch/err"
   exit 77
 fi
 
-failed=0 skipped=()
 fail() {
   echo "$call: $*"
   failed=1
@@ -54,7 +55,14 @@ run abort
 [[ $status -eq 134 ]] || fail "exit $status, expected 134 (SIGABRT)"
 
 refused=(socket execve clone_process open_for_writing create truncate temporary_file unlink kill
-  ptrace mmap_exec mprotect_exec setresuid io_uring_setup)
+  ptrace mmap_exec mprotect_exec setresuid io_uring_setup sigsys_handler setfsuid)
+# The sanitizers' runtime reads /proc itself, and writes into pipes of its
+# own: it may open read-only and write anywhere in that build.
+if [[ -z ${VELMAR_SANITIZER_BUILD:-} ]]; then
+  refused+=(open_read_only write_inherited)
+else
+  echo "left out: open_read_only, write_inherited: the sanitizers' runtime opens and writes itself"
+fi
 killed=(socket_with_sigsys_blocked)
 [[ $(uname -m) == x86_64 ]] && killed+=(x32 i386)
 
@@ -100,6 +108,8 @@ else
   fork_ending=refused
 fi
 [[ -e $scratch/probe-created ]] && fail "the probe created a file"
+call=write_inherited
+[[ -s $scratch/inherited ]] && fail "descriptor 3 was written"
 
 echo "$((${#refused[@]} - ${#skipped[@]})) calls refused, ${#killed[@]} killed, fork $fork_ending"
 for skip in "${skipped[@]}"; do echo "$skip"; done

@@ -40,24 +40,48 @@ as_user=()
 check() {
   local description=$1 mode=$2 expected=$3 documents=$4
   shift 4
-  : >"$scratch/status"
-  "${as_user[@]}" env "$@" LD_PRELOAD=./seccomp_status.so SECCOMP_STATUS_LOG="$scratch/status" \
+  "${as_user[@]}" env "$@" LD_PRELOAD=./seccomp_status.so SECCOMP_STATUS=1 \
     VELMAR_IPC_DIR="$documents" \
-    ASAN_OPTIONS=verify_asan_link_order=0 "$binary" >"$scratch/out" 2>"$scratch/err" </dev/null
+    ASAN_OPTIONS=verify_asan_link_order=0 "$binary" >"$scratch/out" 2>"$scratch/both" </dev/null
   local status=$?
+  # The shim's line apart, standard error must be empty.
+  grep '^seccomp-status: ' "$scratch/both" | sed 's/^seccomp-status: //; s/[[:space:]]*$//' \
+    >"$scratch/status"
+  grep -v '^seccomp-status: ' "$scratch/both" >"$scratch/err"
   [[ $status -eq 0 && ! -s $scratch/err ]] ||
     { echo "$description: exit $status; $(head -c 300 "$scratch/err")"; failed=1; }
   cmp -s "$expected" "$scratch/out" || { echo "$description: the report differs from $expected"; failed=1; }
-  [[ $(<"$scratch/status") == "Seccomp:	$mode" ]] ||
-    { echo "$description: '$(<"$scratch/status")', expected Seccomp $mode"; failed=1; }
+  [[ $(grep '^Seccomp:' "$scratch/status") == "Seccomp:	$mode" ]] ||
+    { echo "$description: '$(grep '^Seccomp:' "$scratch/status")', expected Seccomp $mode"; failed=1; }
+  # Where the library's opener opens for it, the report gives up everything
+  # else: run by root, it ends as 65534 with no groups; by anyone, with no
+  # capabilities and (where no filter refuses the shim's question) not
+  # dumpable, so that no process of that user may trace it, except in a
+  # sanitizer build, whose leak checker traces it.
+  if [[ -n ${identity_expected:-} ]]; then
+    local field
+    for field in "${identity_expected[@]}"; do
+      grep -qxF "$field" "$scratch/status" ||
+        { echo "$description: no '$field' in '$(tr '\n' ' ' <"$scratch/status")'"; failed=1; }
+    done
+  fi
 }
 
+identity_expected=("CapEff:	0000000000000000" "CapPrm:	0000000000000000"
+  "CapAmb:	0000000000000000")
+[[ $(id -u) -eq 0 ]] && identity_expected+=("Uid:	65534	65534	65534	65534"
+  "Gid:	65534	65534	65534	65534" "Groups:")
 check "our library" 2 "$sample_out" "$sample"
 # A relative directory: root's walk of the path starts at the working
 # directory, which it asks the kernel for.
 check "our library, the directory named from the working directory" 2 "$sample_out" installation
+dumpable=()
+[[ -z ${VELMAR_SANITIZER_BUILD:-} ]] && dumpable=("Dumpable:	0")
+identity_expected+=("${dumpable[@]}")
 check "seccomp unavailable" 0 "$sample_out" "$sample" SECCOMP_UNAVAILABLE=1
-# The double writes its call log, which a confined process could not.
+# The double writes its call log, which a confined process could not; nor
+# does the report give up its identity with a library that is not ours.
+identity_expected=()
 : >"$scratch/calls"
 check "a library that is not ours" 0 "$double_case/expected.out" "$double_case" \
   LD_LIBRARY_PATH="$double_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" VELMAR_CALL_LOG="$scratch/calls"
@@ -75,13 +99,11 @@ if [[ $(id -u) -eq 0 ]]; then
   cp "$binary" "$copy/velmar-serverreport"
   cp -L "$library" "$copy/lib/libvelmarutils.so.0"
   chmod -R a+rX "$scratch"
-  # The shim opens its log before main, as the user the report runs as.
-  : >"$scratch/status"
-  chown 65534 "$scratch/status"
   as_user=(setpriv --reuid 65534 --regid 65534 --clear-groups)
   if "${as_user[@]}" test -x "$copy/velmar-serverreport" -a -r installation/settings.json \
     -a -r seccomp_status.so; then
     binary=$copy/velmar-serverreport
+    identity_expected=("CapEff:	0000000000000000" "Uid:	65534	65534	65534	65534")
     check "our library, run by nobody" 2 "$sample_out" "$scratch/installation" \
       LD_LIBRARY_PATH="$copy/lib"
   else

@@ -12,10 +12,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -56,14 +56,17 @@ long make_executable() {
   return result;
 }
 
-// What the kernel says, apart from what confine_report claims.
-bool kernel_filters_this_process() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line == "Seccomp:\t2") return true;
-  return false;
+// What the kernel says, apart from what confine_report claims: read from a
+// descriptor opened before, as the confined probe can open nothing.
+bool kernel_filters_this_process(int status_fd) {
+  std::array<char, 4096> status{};
+  const ssize_t length = pread(status_fd, status.data(), status.size() - 1, 0);
+  return length > 0 &&
+         std::string_view(status.data(), static_cast<size_t>(length)).find("\nSeccomp:\t2\n") !=
+             std::string_view::npos;
 }
+
+void ignore(int /*signal*/) {}
 
 void* nothing(void* /*argument*/) { return nullptr; }
 
@@ -142,6 +145,22 @@ long call(std::string_view name, const char* directory) {
     announce(SYS_openat);
     return open("/tmp", O_RDWR | O_TMPFILE, 0600);
   }
+  if (name == "open_read_only") {
+    announce(SYS_openat);
+    return open(directory, O_RDONLY | O_DIRECTORY);
+  }
+  if (name == "write_inherited") {
+    announce(SYS_write);
+    return write(3, "x", 1);
+  }
+  if (name == "sigsys_handler") {
+    announce(SYS_rt_sigaction);
+    return std::signal(SIGSYS, ignore) == SIG_ERR ? -1 : 0;
+  }
+  if (name == "setfsuid") {
+    announce(SYS_setfsuid);
+    return syscall(SYS_setfsuid, 0);
+  }
   if (name == "unlink") {
     announce(SYS_unlinkat);
     return unlinkat(AT_FDCWD, "probe-absent", 0);
@@ -187,7 +206,8 @@ int main(int argc, char** argv) {
   make_file_size_limit_a_write_error();
   make_out_of_memory_fatal();
   tune_heap_for_document_trees();
-  if (!confine_report() || !kernel_filters_this_process()) {
+  const int status_fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (!confine_report() || !kernel_filters_this_process(status_fd)) {
     (void)std::fputs("skipped: this process cannot be confined here\n", stderr);
     return 77;
   }

@@ -7,6 +7,7 @@
 #include "c_boundary.h"
 #include "config_index.h"
 #include "document_directory.h"
+#include "document_opener.h"
 #include "jansson_decode.h"
 #include "json_loader.h"
 #include "read_status.h"
@@ -65,5 +66,12 @@ json_t* ipc_files_get_settings(void) { return load_document("settings.json"); }
 json_t* ipc_files_get_configuration(void) { return load_document("configuration.json"); }
 json_t* ipc_files_get_status(void) { return load_document("status.json"); }
 json_t* ipc_files_get_data_store(void) { return load_document("data-store.json"); }
+
+int velmarutils_serve_document_openings(int socket) {
+  return without_exceptions(
+      [socket] { return serve_document_openings(socket, document_directory); }, -1);
+}
+
+void velmarutils_open_documents_through(int socket) { open_documents_through(socket); }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "directory_acl.h"
 #include "file_descriptor.h"
 #include "read_status.h"
 
@@ -75,6 +76,14 @@ int path_writers(const std::string& path, reading_identity* writers) {
     struct stat entry_st = {};
     if (entry.get() < 0 || fstat(entry.get(), &entry_st) != 0) return status_of_failure(errno);
     *writers = least_of(*writers, entry_writers(directory_st, entry_st));
+    // In a sticky directory an entry is its owner's and the directory's
+    // alone, whoever else may write there.
+    if ((directory_st.st_mode & S_ISVTX) == 0) {
+      reading_identity listed;
+      status = acl_writers(directory.get(), &listed);
+      if (status != document_read) return status;
+      *writers = least_of(*writers, listed);
+    }
     if (S_ISLNK(entry_st.st_mode)) {
       *writers = least_of(*writers, reading_identity::user(entry_st.st_uid));
       if (++links > most_links) return not_a_document;

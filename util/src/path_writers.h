@@ -10,6 +10,7 @@
 // every link resolved as the kernel resolves it, and sets `*writers` to the
 // least of everyone who can change an entry on the way: the owner of each
 // directory looked in, its group and everyone else where its mode lets them
+// write, the named users and groups whose entry in its access ACL grants
 // write (in a sticky directory, only the owner of the entry besides the
 // directory's own), and the owner of each link. A read_status: not_a_document
 // where the path leads nowhere.

@@ -9,6 +9,9 @@
 // process ran out of, which must not pass for a missing document.
 constexpr int document_read = 0;
 constexpr int not_a_document = -1;
+// The process that opens this one's documents is gone: whatever the report
+// still printed would pass a document off as missing.
+constexpr int opener_lost = EPIPE;
 
 // The status of a call that failed with `error`.
 inline int status_of_failure(int error) {

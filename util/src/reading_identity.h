@@ -26,10 +26,17 @@ struct reading_identity {
 // may tell whether a user belongs to a group.
 reading_identity least_of(reading_identity a, reading_identity b);
 
+// Whether the calling thread can open files that its ids alone would not let
+// it: it is root, or holds CAP_DAC_READ_SEARCH or CAP_DAC_OVERRIDE in effect.
+bool reads_past_permissions();
+
 // While it lives, the calling thread opens files as `identity` reads them:
 // its file-system ids switched (the kernel's overflow id, 65534, for the
 // half that stands for no one in particular) and its supplementary groups
-// set aside. Only this thread changes; everything is restored when it goes,
+// set aside, where the thread may switch them (root, or CAP_SETUID and
+// CAP_SETGID in effect); and, either way, CAP_DAC_READ_SEARCH and
+// CAP_DAC_OVERRIDE set aside, so that a thread that cannot switch reads as
+// itself. Only this thread changes; everything is restored when it goes,
 // whatever happened meanwhile. ok() is false where the switch could not be
 // made; nothing must then be opened on its behalf.
 class acting_as {
@@ -47,6 +54,8 @@ class acting_as {
   bool groups_set_aside_ = false;
   bool gid_switched_ = false;
   bool uid_switched_ = false;
+  bool capabilities_set_aside_ = false;
+  std::uint32_t saved_effective_[2] = {};
   uid_t saved_uid_ = 0;
   gid_t saved_gid_ = 0;
   std::vector<gid_t> saved_groups_;

@@ -5,7 +5,9 @@
 // to the caller, who releases it with json_decref; null means the document
 // cannot be had. A null fetch sets errno to EMFILE, ENFILE or ENOMEM where
 // the process ran out of descriptors or memory opening or reading the file,
-// and otherwise leaves errno as it found it; a fetch that gives a document
+// and to EPIPE where the process that opens its documents is gone
+// (velmarutils_open_documents_through, below), and otherwise leaves errno as
+// it found it; a fetch that gives a document
 // leaves errno as it found it too. Every fetch yields a document of its own, so a caller may
 // change what it fetched. The util_conf_ look-ups only read the configuration
 // they are given; an object they return is borrowed from it, valid while the
@@ -62,13 +64,26 @@ VELMARUTILS_EXPORT json_t* util_conf_find_resource(json_t* configuration, const 
 VELMARUTILS_EXPORT int util_conf_source_is_schedulable(json_t* configuration,
                                                        const char* source_id);
 
-// Optional, and absent from other libraries of this name: look it up with
-// dlsym. This library's own system calls keep within the list of that
+// Optional, and absent from other libraries of this name: look them up with
+// dlsym. This library's own system calls keep within the lists of that
 // revision of velmar-serverreport's confinement, which the report installs
-// only when the revision is its own. A library that needs a call the list
-// lacks comes with a new revision and a new list.
-#define VELMARUTILS_CONFINEMENT_REVISION 1
+// only when the revision is its own. A library that needs a call the lists
+// lack comes with a new revision and new lists.
+#define VELMARUTILS_CONFINEMENT_REVISION 2
 VELMARUTILS_EXPORT extern const int velmarutils_confinement_revision;
+
+// The fetches' opening of files, in a process of its own. `socket` is one
+// end of a SOCK_SEQPACKET socketpair: the process that holds the other end
+// calls velmarutils_open_documents_through with it, and from then on its
+// fetches ask this one to open each document (the four names alone, in the
+// directory this process knows) and only read what they are handed. Serves
+// until the other end is closed; returns 0 then, -1 where the socket fails.
+VELMARUTILS_EXPORT int velmarutils_serve_document_openings(int socket);
+
+// From now on this process's fetches open nothing themselves: they ask the
+// process serving the other end of `socket`. Where that process is gone, a
+// fetch gives null with errno set to EPIPE.
+VELMARUTILS_EXPORT void velmarutils_open_documents_through(int socket);
 
 #ifdef __cplusplus
 }
