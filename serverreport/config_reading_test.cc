@@ -36,7 +36,7 @@ const reading_case reading_cases[] = {
     {"array", R"([1,"x",{}])", nullptr, 0, false, R"([1, "x", {}])", nullptr, 3},
 };
 
-TEST(config_reading, every_reading_against_every_type) {
+TEST(ConfigReading, EveryReadingAgainstEveryType) {
   for (const reading_case& c : reading_cases) {
     SCOPED_TRACE(c.label);
     json_ref value;
@@ -69,7 +69,7 @@ TEST(config_reading, every_reading_against_every_type) {
   }
 }
 
-TEST(config_reading, steps_from_absent_values_stay_absent) {
+TEST(ConfigReading, StepsFromAbsentValuesStayAbsent) {
   json_ref document(json_loads(R"({"a":{"b":"text"}})", 0, nullptr));
   EXPECT_STREQ(as_text(object_step(object_step(document.get(), "a"), "b")), "text");
   EXPECT_EQ(object_step(object_step(document.get(), "x"), "b"), nullptr);

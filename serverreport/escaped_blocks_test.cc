@@ -36,7 +36,7 @@ std::string through_blocks(const std::string& text, size_t block_bytes,
 
 // A character held back, straddling a boundary at each of its bytes, after
 // characters of every length and before the end.
-TEST(escaped_blocks, a_character_across_a_boundary_is_escaped_whole) {
+TEST(EscapedBlocks, ACharacterAcrossABoundaryIsEscapedWhole) {
   const char* const texts[] = {
       "ab\u2028cd",
       "abc\u2028d",
@@ -57,7 +57,7 @@ TEST(escaped_blocks, a_character_across_a_boundary_is_escaped_whole) {
   }
 }
 
-TEST(escaped_blocks, any_text_in_any_blocks_and_pieces_is_escaped_as_a_whole) {
+TEST(EscapedBlocks, AnyTextInAnyBlocksAndPiecesIsEscapedAsAWhole) {
   // Held-back characters of one, two and three bytes, characters that share
   // bytes with them, JSON's own escapes and bytes that begin no character.
   const char* const parts[] = {"a",       "\n",     "\x1b",   "\x7f",       "\u0085",
@@ -76,7 +76,7 @@ TEST(escaped_blocks, any_text_in_any_blocks_and_pieces_is_escaped_as_a_whole) {
   }
 }
 
-TEST(escaped_blocks, nothing_is_handed_over_before_a_block_is_full) {
+TEST(EscapedBlocks, NothingIsHandedOverBeforeABlockIsFull) {
   handed.clear();
   escaped_blocks blocks(keep, 8);
   escaped_blocks::append("1234567", 7, &blocks);

@@ -1,6 +1,8 @@
 // Owners for the C resources the report handles. A fetched document and a
 // serialised text each have exactly one owner; values found inside a document
-// are borrowed and stay plain pointers.
+// are borrowed and stay plain pointers. A document's owner is json_ref.h's,
+// beside the library, so that the library's tests can hold trees with the same
+// owner without reaching into the program.
 #ifndef SERVERREPORT_JSON_OWNER_H_
 #define SERVERREPORT_JSON_OWNER_H_
 
@@ -9,11 +11,7 @@
 
 #include <memory>
 
-struct json_decref_deleter {
-  void operator()(json_t* value) const { json_decref(value); }
-};
-// A reference to a JSON value, released when the owner goes.
-using json_ref = std::unique_ptr<json_t, json_decref_deleter>;
+#include "json_ref.h"
 
 struct g_free_deleter {
   void operator()(char* text) const { g_free(text); }

@@ -34,7 +34,7 @@ void expect_as_json_dumps(json_ref value) {
 // and three digits either way, the subnormals, the values next to the
 // integers and to where "%.17g" changes to an exponent, and the tenths the
 // installations hold.
-TEST(json_scalar_text, reals_as_jansson_writes_them) {
+TEST(JsonScalarText, RealsAsJanssonWritesThem) {
   const double fixed[] = {0.0,
                           -0.0,
                           1.0,
@@ -75,7 +75,7 @@ TEST(json_scalar_text, reals_as_jansson_writes_them) {
   }
 }
 
-TEST(json_scalar_text, other_values_as_jansson_writes_them) {
+TEST(JsonScalarText, OtherValuesAsJanssonWritesThem) {
   for (const json_int_t value :
        {json_int_t{0}, json_int_t{-12}, json_int_t{65535}, std::numeric_limits<json_int_t>::min(),
         std::numeric_limits<json_int_t>::max()}) {
@@ -97,7 +97,7 @@ TEST(json_scalar_text, other_values_as_jansson_writes_them) {
   expect_as_json_dumps(json_ref(json_string("+3 dB")));
 }
 
-TEST(json_scalar_text, leaves_the_rest_to_json_dumps) {
+TEST(JsonScalarText, LeavesTheRestToJsonDumps) {
   std::string out = "kept";
   for (json_t* value : {json_object(), json_array(), json_string("Caf\u00e9"),
                         json_string("\u2028"), static_cast<json_t*>(nullptr)}) {

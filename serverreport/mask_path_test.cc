@@ -76,7 +76,7 @@ std::string compact(const json_t* value) {
   return text ? text.get() : "(no text)";
 }
 
-TEST(mask_json_path, table) {
+TEST(MaskJsonPath, EachCaseGivesItsExpectedDocument) {
   for (const mask_case& c : mask_cases) {
     SCOPED_TRACE(c.label);
     json_error_t error;
@@ -88,7 +88,7 @@ TEST(mask_json_path, table) {
   }
 }
 
-TEST(mask_json_path, null_component_list_changes_nothing) {
+TEST(MaskJsonPath, NullComponentListChangesNothing) {
   json_ref document(json_loads(R"({"a":1})", 0, nullptr));
   mask_json_path(document.get(), nullptr, nullptr);
   EXPECT_EQ(compact(document.get()), R"({"a":1})");

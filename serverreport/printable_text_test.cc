@@ -6,14 +6,14 @@
 
 namespace {
 
-TEST(printable_text, a_text_without_anything_to_escape_is_printed_itself) {
+TEST(PrintableText, ATextWithoutAnythingToEscapeIsPrintedItself) {
   const char text[] = "Lobby \u00e9\u2013\u202f";
   EXPECT_EQ(printable_text(text).c_str(), text);
   EXPECT_STREQ(printable_text(nullptr).c_str(), "(null)");
   EXPECT_STREQ(printable_text("a\nb").c_str(), "a\\nb");
 }
 
-TEST(printable_text, cells_read_members_as_the_tables_do) {
+TEST(PrintableText, CellsReadMembersAsTheTablesDo) {
   const json_ref value(json_loads(R"({"t": "x\u001by", "n": 1, "j": ["\u2028\n"]})", 0, nullptr));
   ASSERT_TRUE(value);
   EXPECT_STREQ(text_cell(json_object_get(value.get(), "t")).c_str(), "x\\u001By");
@@ -25,7 +25,7 @@ TEST(printable_text, cells_read_members_as_the_tables_do) {
 }
 
 // The escaped text of a document must be the same JSON value, keys included.
-TEST(printable_text, a_document_keeps_its_value) {
+TEST(PrintableText, ADocumentKeepsItsValue) {
   const char* const documents[] = {
       R"({"a\u2029": "\u202e\u0085\u007f", "b": ["\\u200e", "\u200e\t"], "c": 1})",
       R"(["\u061c", {"\u2066": {"\u2069": null}}, "\u2065\u00a0"])",

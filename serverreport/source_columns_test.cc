@@ -10,7 +10,7 @@ namespace {
 // Each cell is filled as printf fills a "%-*s" or "%*s", also where the
 // line holds other cells before it and where the text is as wide as its
 // column or wider.
-TEST(source_columns, cells_fill_as_printf_fills_them) {
+TEST(SourceColumns, CellsFillAsPrintfFillsThem) {
   const struct {
     const char* before;
     const char* text;

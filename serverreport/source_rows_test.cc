@@ -44,7 +44,7 @@ std::string model_row(const json_t* source, bool schedulable) {
   });
 }
 
-TEST(source_rows, heading_line_as_the_table_format_makes_it) {
+TEST(SourceRows, HeadingLineAsTheTableFormatMakesIt) {
   EXPECT_EQ(heading_line(), model_line({"sourceId", "port", "enabled", "latency", "soundProfile",
                                         "class", "gainOffset", "schedulable", "actionActivated"}));
 }
@@ -79,7 +79,7 @@ json_t* random_value(std::mt19937& random) {
   }
 }
 
-TEST(source_rows, each_row_as_the_table_format_makes_it) {
+TEST(SourceRows, EachRowAsTheTableFormatMakesIt) {
   static const char* const members[] = {
       "id",    "device",     "registeredName",     "port", "enabled", "latency", "soundProfile",
       "class", "gainOffset", "activationSettings", "other"};
@@ -132,7 +132,7 @@ TEST(source_rows, each_row_as_the_table_format_makes_it) {
   }
 }
 
-TEST(source_rows, sources_that_are_no_array_give_no_rows) {
+TEST(SourceRows, SourcesThatAreNoArrayGiveNoRows) {
   json_ref sources(json_loads(R"({"a":{"device":{"id":"x"}}})", 0, nullptr));
   json_ref devices(json_loads(R"([{"id":"x"}])", 0, nullptr));
   sources_index index(devices.get());

@@ -60,7 +60,7 @@ json_t* random_id_holder(std::mt19937& random, const char* member) {
   return holder;
 }
 
-TEST(sources_index, finds_the_rows_of_the_nested_walk) {
+TEST(SourcesIndex, FindsTheRowsOfTheNestedWalk) {
   std::mt19937 random(20261223);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -63,7 +63,7 @@ std::string applied(const char* text, c0_controls c0, bool& copied) {
   return escaped.value_or(text);
 }
 
-TEST(text_escape, every_range_and_its_neighbours) {
+TEST(TextEscape, EveryRangeAndItsNeighbours) {
   for (const escape_case& c : escape_cases) {
     SCOPED_TRACE(c.label);
     bool copied = false;
@@ -77,7 +77,7 @@ TEST(text_escape, every_range_and_its_neighbours) {
 // Texts are passed eight bytes at a time: a character to escape is found at
 // every place within a word, across two, and in the bytes after the last,
 // behind ASCII and behind characters that are looked at closer and stay.
-TEST(text_escape, found_wherever_it_stands) {
+TEST(TextEscape, AHeldBackCharacterIsFoundWhereverItStands) {
   const struct {
     const char* character;
     const char* escape;
@@ -145,7 +145,7 @@ std::string json_escape(char32_t c) {
 
 // The eight-bytes-at-a-time scan must see every held-back character at every
 // byte of a word and of the next one, each alone in a text of ASCII.
-TEST(text_escape, every_held_back_character_at_every_position_of_two_words) {
+TEST(TextEscape, EveryHeldBackCharacterAtEveryPositionOfTwoWords) {
   std::vector<char32_t> held_back;
   for (char32_t c = 0x00; c <= 0x1F; ++c) held_back.push_back(c);
   for (char32_t c = 0x7F; c <= 0x9F; ++c) held_back.push_back(c);
@@ -168,7 +168,7 @@ TEST(text_escape, every_held_back_character_at_every_position_of_two_words) {
   }
 }
 
-TEST(text_escape, every_character_of_a_text_full_of_them) {
+TEST(TextEscape, EveryCharacterOfATextFullOfThem) {
   std::string text;
   std::string expected;
   for (int i = 0; i < 100; ++i) {

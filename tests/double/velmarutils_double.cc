@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "json_ref.h"
 #include "velmarutils.h"
 
 namespace {
@@ -54,24 +55,10 @@ std::string configuration_name(const json_t* configuration) {
   return "conf#unknown";
 }
 
-struct answers_holder {
-  json_t* answers = nullptr;
-  bool loaded = false;
-  answers_holder() = default;
-  answers_holder(const answers_holder&) = delete;
-  answers_holder& operator=(const answers_holder&) = delete;
-  answers_holder(answers_holder&&) = delete;
-  answers_holder& operator=(answers_holder&&) = delete;
-  ~answers_holder() { json_decref(answers); }
-};
-
+// Read at the first look-up only, and once even when there is no file.
 const json_t* answers() {
-  static answers_holder holder;
-  if (!holder.loaded) {
-    holder.answers = load("double.json");
-    holder.loaded = true;
-  }
-  return holder.answers;
+  static const json_ref held(load("double.json"));
+  return held.get();
 }
 
 bool same_key(const json_t* key, const char* value) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-class allocation_failure_test : public testing::Test {
+class AllocationFailure : public testing::Test {
  protected:
   static void SetUpTestSuite() { count_jansson_allocations(); }
   void TearDown() override { unsetenv("VELMAR_IPC_DIR"); }
@@ -69,12 +69,12 @@ class allocation_failure_test : public testing::Test {
   }
 };
 
-TEST_F(allocation_failure_test, FetchesOfTheSampleInstallation) {
+TEST_F(AllocationFailure, FetchesOfTheSampleInstallation) {
   expect_every_fetch_null_or_whole(VELMAR_TEST_DATA, true);
 }
 
 // Nesting deeper than the fast parser goes leaves each document to json_loadb.
-TEST_F(allocation_failure_test, FetchesThatJsonLoadbDecides) {
+TEST_F(AllocationFailure, FetchesThatJsonLoadbDecides) {
   char pattern[] = "/tmp/allocation_failure_test.XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path dir = pattern;
@@ -93,7 +93,7 @@ TEST_F(allocation_failure_test, FetchesThatJsonLoadbDecides) {
 // document. So each failure falls on a fresh document, and the blocks are
 // counted once that next fetch is over. An index that cannot be built leaves
 // the answer to the scan, which gives the same.
-TEST_F(allocation_failure_test, LookUpsGiveTheirAnswerOrNotFound) {
+TEST_F(AllocationFailure, LookUpsGiveTheirAnswerOrNotFound) {
   setenv("VELMAR_IPC_DIR", VELMAR_TEST_DATA, 1);
   // A schedulable source: deciding that takes memory of its own.
   const char* source_id = "a1f0c3d2-5b6e-4f70-8a91-b2c3d4e5f601";

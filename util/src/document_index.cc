@@ -62,7 +62,7 @@ document_index::collection_index& document_index::build(const char* collection, 
 }
 
 json_t* document_index::find_resource(const char* collection, const char* key, const char* value) {
-  json_t* now = find_collection(document_, collection);
+  json_t* now = find_collection(document_.get(), collection);
   const std::string_view wanted(value);
   const collection_index* index = &index_of(collection, key, now);
   const element_ref* found = index->first_by_key.find(wanted);
@@ -104,8 +104,8 @@ void document_index::build_schedule(json_t* selections, json_t* schedulable) {
 }
 
 int document_index::source_is_schedulable(const char* source_id) {
-  json_t* selections = find_collection(document_, "sourceSelections");
-  json_t* schedulable = schedulable_selections(document_);
+  json_t* selections = find_collection(document_.get(), "sourceSelections");
+  json_t* schedulable = schedulable_selections(document_.get());
   if (schedule_ == nullptr || schedule_->selections.get() != selections ||
       schedule_->schedulable.get() != schedulable)
     build_schedule(selections, schedulable);

@@ -14,19 +14,20 @@
 #include <utility>
 #include <vector>
 
+#include "json_ref.h"
 #include "text_map.h"
 
 class document_index {
  public:
   // Takes a reference on `document`.
   explicit document_index(json_t* document) : document_(json_incref(document)) {}
-  ~document_index() { json_decref(document_); }
+  ~document_index() = default;
   document_index(const document_index&) = delete;
   document_index& operator=(const document_index&) = delete;
   document_index(document_index&&) = delete;
   document_index& operator=(document_index&&) = delete;
 
-  const json_t* document() const { return document_; }
+  const json_t* document() const { return document_.get(); }
 
   // The answers of the scans for the document as it was indexed. An object
   // given is checked against the document as it is now, and where it no
@@ -56,22 +57,18 @@ class document_index {
   // A reference on a collection as it was indexed, so that no other
   // collection can be made at its address while the index lives: the
   // document holds the same collection exactly when it holds this address.
-  struct release_json {
-    void operator()(json_t* value) const { json_decref(value); }
-  };
-  using held_json = std::unique_ptr<json_t, release_json>;
-  static held_json hold(json_t* value) { return held_json(json_incref(value)); }
+  static json_ref hold(json_t* value) { return json_ref(json_incref(value)); }
 
   struct collection_index {
     std::string collection;
     std::string key;
-    held_json indexed;  // only compared
+    json_ref indexed;  // only compared
     element_refs refs;
     text_map<element_ref> first_by_key;
   };
   struct schedule_index {
-    held_json selections;  // only compared
-    held_json schedulable;
+    json_ref selections;  // only compared
+    json_ref schedulable;
     element_refs refs;
     // A source's id, the source selection that names it and the
     // schedulable selection that names that one.
@@ -82,7 +79,7 @@ class document_index {
   collection_index& build(const char* collection, const char* key, json_t* now);
   void build_schedule(json_t* selections, json_t* schedulable);
 
-  json_t* document_;
+  json_ref document_;
   std::vector<std::unique_ptr<collection_index>> collections_;
   std::unique_ptr<schedule_index> schedule_;
 };

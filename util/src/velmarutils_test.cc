@@ -28,7 +28,7 @@ json_ref parse(const char* text) {
 }
 
 // Points the library at a scratch directory for the length of a test.
-class ipc_dir_test : public testing::Test {
+class IpcDirectory : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/velmarutils_test.XXXXXX";
@@ -47,7 +47,7 @@ class ipc_dir_test : public testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(ipc_dir_test, EachFetchReadsItsOwnFile) {
+TEST_F(IpcDirectory, EachFetchReadsItsOwnFile) {
   for (const auto& f : document_fetches)
     write(f.file_name, std::string(R"({"which": ")") + f.file_name + R"("})");
   for (const auto& f : document_fetches) {
@@ -57,7 +57,7 @@ TEST_F(ipc_dir_test, EachFetchReadsItsOwnFile) {
   }
 }
 
-TEST_F(ipc_dir_test, EveryFetchIsAnIndependentDocument) {
+TEST_F(IpcDirectory, EveryFetchIsAnIndependentDocument) {
   write("configuration.json", R"({"internal": {"a": 1}})");
   json_ref first(ipc_files_get_configuration());
   ASSERT_NE(first, nullptr);
@@ -67,7 +67,7 @@ TEST_F(ipc_dir_test, EveryFetchIsAnIndependentDocument) {
   EXPECT_NE(json_object_get(second.get(), "internal"), nullptr);
 }
 
-TEST_F(ipc_dir_test, FileContentsDecideTheResult) {
+TEST_F(IpcDirectory, FileContentsDecideTheResult) {
   const struct {
     const char* contents;  // null: no file at all
     const char* expected;  // compact JSON of the fetched document, null: no document
@@ -118,7 +118,7 @@ void* refuse_once_then_descriptors(size_t size) {
 // The fast path lets the text go before it builds the tree, so memory that
 // runs out there sends the fetch back to the file: running out of
 // descriptors on that second reading is no missing document either.
-TEST_F(ipc_dir_test, AShortageWhileReadingAgainIsTold) {
+TEST_F(IpcDirectory, AShortageWhileReadingAgainIsTold) {
   write("status.json", "[1, 2]");
   json_malloc_t malloc_fn = nullptr;
   json_free_t free_fn = nullptr;
@@ -134,7 +134,7 @@ TEST_F(ipc_dir_test, AShortageWhileReadingAgainIsTold) {
   EXPECT_EQ(error, EMFILE) << "errno after the fetch: " << std::strerror(error);
 }
 
-TEST_F(ipc_dir_test, AnythingButARegularFileIsMissing) {
+TEST_F(IpcDirectory, AnythingButARegularFileIsMissing) {
   std::filesystem::create_directory(dir_ / "settings.json");
   EXPECT_EQ(json_ref(ipc_files_get_settings()), nullptr);
   // A FIFO without a writer would block a plain open for ever.

@@ -1,5 +1,6 @@
-// Owners of jansson's results for the library's tests and fuzzers, and the
-// text by which they compare trees. The library itself only hands results on.
+// What the library's tests and fuzzers share of jansson's results: the owner
+// of a dumped text, the text by which they compare trees, and the fetches.
+// A tree's owner is json_ref.h's, the one the program and the library use.
 #ifndef VELMARUTILS_JSON_TESTING_H_
 #define VELMARUTILS_JSON_TESTING_H_
 
@@ -10,13 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "json_ref.h"
 #include "velmarutils.h"
-
-struct json_decref_deleter {
-  void operator()(json_t* value) const { json_decref(value); }
-};
-// A reference to a JSON value, released when the owner goes.
-using json_ref = std::unique_ptr<json_t, json_decref_deleter>;
 
 struct json_dumps_deleter {
   // json_dumps allocates with jansson's allocator, which tests leave as malloc.
