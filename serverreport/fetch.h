@@ -8,9 +8,10 @@
 #include "json_owner.h"
 
 // What `fetch` gives. Where it gives nothing and says through errno that
-// the process ran out of descriptors or memory (EMFILE, ENFILE, ENOMEM), the
-// report ends through die_for_want_of. A library that leaves errno alone,
-// or sets it to anything else, keeps a missing document missing.
+// the process ran out of descriptors or memory, the report ends through
+// die_for_want_of, and where our library says its opener is gone, through
+// die_opener_lost (fetch.cc has the list). A library that leaves errno
+// alone, or sets it to anything else, keeps a missing document missing.
 json_ref fetch_document(json_t* (*fetch)());
 
 #endif  // SERVERREPORT_FETCH_H_

@@ -40,7 +40,8 @@ void die_out_of_memory() noexcept {
 }
 
 void die_for_want_of(int error) noexcept {
-  // glibc's texts of the errors a fetch reports are constant strings.
+  // glibc's texts of the errors that end the report here are constant
+  // strings.
   const char* reason = std::strerror(error);
   write_whole("velmar-serverreport: ");
   write_whole(reason != nullptr ? reason : "unknown error");

@@ -23,7 +23,7 @@ cp -a "$clean" "$out/built-in/src"
 
 planted=(build/CMakeCache.txt build-native/serverreport/velmar-serverreport
   build-package/root/etc/passwd obj-x86_64-linux-gnu/CMakeCache.txt .cache/clangd/index/report.idx
-  tests/hostile/__pycache__/generated_cases.cpython-311.pyc debian/.debhelper/generated/log
+  tests/hostile/__pycache__/report_runs.cpython-311.pyc debian/.debhelper/generated/log
   debian/debhelper-build-stamp debian/files debian/tmp/usr/bin/velmar-serverreport)
 packages=$(sed -n 's/^Package: *//p' "$clean/debian/control")
 for package in $packages; do

@@ -130,6 +130,7 @@ int open_elsewhere(const char* name, file_descriptor* opened) {
     return answer.status;
   }
   // The kernel drops a descriptor that this process has no room for.
-  if (opened->get() < 0) return (message.msg_flags & MSG_CTRUNC) != 0 ? EMFILE : opener_lost;
+  if (opened->get() < 0)
+    return (message.msg_flags & MSG_CTRUNC) != 0 ? status_of_failure(EMFILE) : opener_lost;
   return document_read;
 }

@@ -2,22 +2,23 @@
 
 #include <utility>
 
+#include "document_directory.h"
 #include "fast_load.h"
 #include "jansson_decode.h"
 
-json_t* fast_load(const padded_text& text) {
-  simdjson::dom::document document;
-  return fast_parse(text, &document) ? fast_tree(document) : nullptr;
-}
+namespace {
 
-json_t* load_json(padded_text&& text, bool* text_needed) {
+// load_json, which also says through `*text_needed` whether the fast parser
+// ran out of memory after it let the text go, so that json_loadb never saw
+// it.
+json_t* load_text(padded_text&& text, bool* text_needed) {
   {
     simdjson::dom::document document;
     if (fast_parse(text, &document)) {
       // The tree and simdjson's tape and strings are what the peak holds.
       text = padded_text();
       json_t* tree = fast_tree(document);
-      if (tree == nullptr && text_needed != nullptr) *text_needed = true;
+      *text_needed = tree == nullptr;
       return tree;
     }
   }
@@ -25,4 +26,31 @@ json_t* load_json(padded_text&& text, bool* text_needed) {
   // errors included; so is what it makes of the few inputs the fast path
   // leaves to it.
   return jansson_decode(text.text());
+}
+
+}  // namespace
+
+json_t* fast_load(const padded_text& text) {
+  simdjson::dom::document document;
+  return fast_parse(text, &document) ? fast_tree(document) : nullptr;
+}
+
+json_t* load_json(padded_text&& text) {
+  bool text_needed = false;
+  return load_text(std::move(text), &text_needed);
+}
+
+fetched_document load_document(const char* directory, const char* name) {
+  padded_text text;
+  int status = read_document(directory, name, &text);
+  if (status != document_read) return fetched_document(status);
+  bool text_needed = false;
+  json_t* const tree = load_text(std::move(text), &text_needed);
+  if (!text_needed) return fetched_document(tree);
+  // json_loadb decides on the file as it is now, which a writer may have
+  // replaced since.
+  padded_text again;
+  status = read_document(directory, name, &again);
+  if (status != document_read) return fetched_document(status);
+  return fetched_document(jansson_decode(again.text()));
 }
