@@ -63,6 +63,10 @@ expect_contents "$program" <<EOF
 -rwxr-xr-x ./usr/bin/velmar-serverreport
 -rw-r--r-- ./usr/share/doc/$program_package/changelog.gz
 -rw-r--r-- ./usr/share/doc/$program_package/copyright
+-rw-r--r-- ./usr/share/doc/$program_package/examples/installation/configuration.json
+-rw-r--r-- ./usr/share/doc/$program_package/examples/installation/data-store.json
+-rw-r--r-- ./usr/share/doc/$program_package/examples/installation/settings.json
+-rw-r--r-- ./usr/share/doc/$program_package/examples/installation/status.json
 -rw-r--r-- ./usr/share/man/man1/velmar-serverreport.1.gz
 EOF
 expect_contents "$library" <<EOF
