@@ -29,8 +29,21 @@ record full_disk "$sample" /dev/full
 # shellcheck disable=SC2086
 VELMAR_IPC_DIR=$sample $REPORT_EMULATOR -d strace -D "$scratch/closed_pipe.log" "$binary" \
   2>/dev/null </dev/null | head -c 1 >/dev/null
+# A table of cases is one installation per case: its directory's documents
+# with the case's own configuration.json.
 for dir in "$tests"/e2e/*; do
-  [[ -d $dir ]] && record "e2e_$(basename "$dir")" "$dir" /dev/null
+  [[ -d $dir ]] || continue
+  if [[ -f $dir/cases ]]; then
+    while read -r case _ configuration; do
+      installation=$scratch/table-$case
+      mkdir -p "$installation"
+      find "$dir" -maxdepth 1 -type f -name '*.json' -exec cp -p {} "$installation/" \;
+      printf '%s\n' "$configuration" >"$installation/configuration.json"
+      record "e2e_$case" "$installation" /dev/null
+    done < <(grep -v '^#' "$dir/cases")
+  else
+    record "e2e_$(basename "$dir")" "$dir" /dev/null
+  fi
 done
 for dir in "$tests"/hostile/cases/*; do
   [[ -d $dir ]] && record "hostile_$(basename "$dir")" "$dir" /dev/null
