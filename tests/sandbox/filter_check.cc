@@ -443,8 +443,10 @@ int check_calls(const char* path, const char* process, const report_filter& filt
 // The descriptor that a process's first call of `number` names: the socket
 // between the two, which the log shows only where it is used.
 int first_descriptor(const std::vector<recorded_call>& calls, long number) {
-  for (const recorded_call& call : calls)
-    if (call.number == number && call.arguments[0]) return static_cast<int>(*call.arguments[0]);
+  for (const recorded_call& call : calls) {
+    const auto& first = call.arguments[0];
+    if (call.number == number && first.has_value()) return static_cast<int>(*first);
+  }
   return -1;
 }
 

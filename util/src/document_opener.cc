@@ -19,8 +19,8 @@ namespace {
 
 // A request names a document by its place here, never by a path: the other
 // process can have nothing else opened, wherever it is taken over.
-constexpr std::array<std::string_view, 4> document_names = {"settings.json", "configuration.json",
-                                                            "status.json", "data-store.json"};
+constexpr std::array<const char*, 4> document_names = {"settings.json", "configuration.json",
+                                                       "status.json", "data-store.json"};
 
 std::atomic<int> opener_socket{-1};
 // One round trip at a time: an answer belongs to the request before it.
@@ -74,7 +74,7 @@ int serve_document_openings(int socket, const char* (*directory)()) {
     file_descriptor opened(-1);
     int status = not_a_document;
     if (length == 1 && request[0] < document_names.size())
-      status = open_document(directory(), document_names.at(request[0]).data(), &opened);
+      status = open_document(directory(), document_names.at(request[0]), &opened);
     if (send_reply(socket, status, status == document_read ? opened.get() : -1) != 0)
       return gone(errno) ? 0 : -1;
   }
@@ -85,7 +85,10 @@ void open_documents_through(int socket) { opener_socket.store(socket); }
 bool documents_opened_elsewhere() { return opener_socket.load() >= 0; }
 
 int open_elsewhere(const char* name, file_descriptor* opened) {
-  const auto* known = std::find(document_names.begin(), document_names.end(), name);
+  const std::string_view wanted(name);
+  const auto* known =
+      std::find_if(document_names.begin(), document_names.end(),
+                   [wanted](const char* known_name) { return wanted == known_name; });
   if (known == document_names.end()) return not_a_document;
   const std::lock_guard<std::mutex> one_at_a_time(round_trip);
   const int socket = opener_socket.load();
