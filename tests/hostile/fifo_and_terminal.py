@@ -2,7 +2,7 @@
 """Links to a FIFO whose writer waits and to a terminal: neither is opened,
 and both show as missing.
 
-usage: special_files.py CASE BINARY
+usage: fifo_and_terminal.py CASE BINARY
   special_files BINARY        (exits 77 where no pseudo-terminal can be opened)
 
 $REPORT_EMULATOR, when set, is the command that runs the binary (a cross
