@@ -1,6 +1,7 @@
 // The library on its own when memory runs out, for a caller without a fatal
 // allocator: every allocation of a call fails in turn, and each call must give
-// nothing or the whole result, and keep no block once its result is released.
+// nothing or the whole result, and keep no block once its result is released
+// and the library has let go of the tree it keeps for the next fetch.
 #include <gtest/gtest.h>
 #include <jansson.h>
 #include <stdlib.h>
@@ -21,12 +22,21 @@ class AllocationFailure : public testing::Test {
   static void SetUpTestSuite() { count_jansson_allocations(); }
   void TearDown() override { unsetenv("VELMAR_IPC_DIR"); }
 
+  // The library keeps the tree a fetch built for the next fetch of its file;
+  // that document missing makes it let the tree go.
+  static void let_kept_tree_go(json_t* (*fetch)(), const char* dir) {
+    setenv("VELMAR_IPC_DIR", "/nonexistent", 1);
+    EXPECT_EQ(fetch(), nullptr);
+    setenv("VELMAR_IPC_DIR", dir, 1);
+  }
+
   // Fails `fetch`'s allocations one by one, from the first, until it makes
   // fewer than the one that would fail. Where the fast path takes the
   // document, only the reading of the file may give null: a failure in the
   // parser leaves the text to jansson, one while the tree is built reads the
   // file again for it.
-  static void expect_null_or_whole(json_t* (*fetch)(), const char* what, bool fast) {
+  static void expect_null_or_whole(json_t* (*fetch)(), const char* dir, const char* what,
+                                   bool fast) {
     SCOPED_TRACE(what);
     const json_ref unfailed(fetch());
     ASSERT_NE(unfailed, nullptr);
@@ -42,6 +52,8 @@ class AllocationFailure : public testing::Test {
       const std::optional<std::string> text = tree_text(document, 0);
       resume_counting();
       json_decref(document);
+      fail_from_now(0);
+      let_kept_tree_go(fetch, dir);
       const long held = blocks_held();
       pause_counting();
       EXPECT_EQ(held, 0) << "allocation " << n << " of " << made << " failed";
@@ -65,7 +77,7 @@ class AllocationFailure : public testing::Test {
 
   static void expect_every_fetch_null_or_whole(const char* dir, bool fast) {
     setenv("VELMAR_IPC_DIR", dir, 1);
-    for (const auto& f : document_fetches) expect_null_or_whole(f.fetch, f.file_name, fast);
+    for (const auto& f : document_fetches) expect_null_or_whole(f.fetch, dir, f.file_name, fast);
   }
 };
 

@@ -29,10 +29,11 @@ int open_document(const char* directory, const char* name, file_descriptor* open
   return open_regular_file_at(AT_FDCWD, path.c_str(), opened);
 }
 
-int read_document(const char* directory, const char* name, padded_text* contents) {
+int read_document(const char* directory, const char* name, padded_text* contents,
+                  file_identity* identity) {
   file_descriptor opened(-1);
   const int status = documents_opened_elsewhere() ? open_elsewhere(name, &opened)
                                                   : open_document(directory, name, &opened);
   if (status != document_read) return status;
-  return read_opened_file(opened.get(), contents);
+  return read_opened_file(opened.get(), contents, identity);
 }

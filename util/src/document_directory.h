@@ -3,6 +3,7 @@
 #define VELMARUTILS_DOCUMENT_DIRECTORY_H_
 
 #include "file_descriptor.h"
+#include "file_identity.h"
 #include "padded_text.h"
 
 // Opens the document `name` in `directory`: the regular file that
@@ -17,7 +18,9 @@ int open_document(const char* directory, const char* name, file_descriptor* open
 
 // The contents of the document `name` in `directory`, opened by
 // open_document here or, once documents are opened elsewhere
-// (document_opener.h), by the process that opens them. A read_status.
-int read_document(const char* directory, const char* name, padded_text* contents);
+// (document_opener.h), by the process that opens them; `identity` as
+// read_opened_file sets it. A read_status.
+int read_document(const char* directory, const char* name, padded_text* contents,
+                  file_identity* identity = nullptr);
 
 #endif  // VELMARUTILS_DOCUMENT_DIRECTORY_H_

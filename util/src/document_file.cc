@@ -69,9 +69,10 @@ int open_regular_file_at(int directory_fd, const char* name, file_descriptor* op
 // replaces the file by rename gives us the old or the new document, never a
 // mix. One that rewrites it in place can leave us a torn text, which is then
 // most likely no JSON and counts as missing.
-int read_opened_file(int fd, padded_text* contents) {
+int read_opened_file(int fd, padded_text* contents, file_identity* identity) {
   struct stat st = {};
   if (fstat(fd, &st) != 0) return status_of_failure(errno);
+  if (identity != nullptr) *identity = file_identity::of(st);
   if (!S_ISREG(st.st_mode) || too_large(st) || holds_hole(fd, st.st_size)) return not_a_document;
   // One byte more than the file holds: a read that fills it finds a file
   // grown since, and no more memory than its size was ever reserved. The

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "file_descriptor.h"
+#include "file_identity.h"
 #include "padded_text.h"
 
 // No document is larger: reading one would cost the report its whole size in
@@ -24,8 +25,10 @@ int open_regular_file_at(int directory_fd, const char* name, file_descriptor* op
 
 // The contents of the file open at `fd`, exactly as large as it was when
 // looked at here: one that holds a hole, grows or shrinks meanwhile, or
-// holds more than largest_document_bytes, gives none. A read_status.
-int read_opened_file(int fd, padded_text* contents);
+// holds more than largest_document_bytes, gives none. Where `identity` is
+// given, it is set to the file's as it was when the reading began. A
+// read_status.
+int read_opened_file(int fd, padded_text* contents, file_identity* identity = nullptr);
 
 // Both of the above for `path`, whoever owns the file.
 int read_regular_file(const char* path, padded_text* contents);

@@ -5,6 +5,7 @@
 #include "document_directory.h"
 #include "fast_load.h"
 #include "jansson_decode.h"
+#include "kept_tree.h"
 
 namespace {
 
@@ -42,15 +43,24 @@ json_t* load_json(padded_text&& text) {
 
 fetched_document load_document(const char* directory, const char* name) {
   padded_text text;
-  int status = read_document(directory, name, &text);
-  if (status != document_read) return fetched_document(status);
+  file_identity file;
+  int status = read_document(directory, name, &text, &file);
+  if (status != document_read) {
+    forget_kept_tree(name);
+    return fetched_document(status);
+  }
+  if (json_t* const kept = take_kept_tree(name, file, text.text())) return fetched_document(kept);
+  const size_t text_size = text.text().size();
   bool text_needed = false;
-  json_t* const tree = load_text(std::move(text), &text_needed);
-  if (!text_needed) return fetched_document(tree);
-  // json_loadb decides on the file as it is now, which a writer may have
-  // replaced since.
-  padded_text again;
-  status = read_document(directory, name, &again);
-  if (status != document_read) return fetched_document(status);
-  return fetched_document(jansson_decode(again.text()));
+  json_t* tree = load_text(std::move(text), &text_needed);
+  if (text_needed) {
+    // json_loadb decides on the file as it is now, which a writer may have
+    // replaced since.
+    padded_text again;
+    status = read_document(directory, name, &again, &file);
+    if (status != document_read) return fetched_document(status);
+    tree = jansson_decode(again.text());
+  }
+  keep_tree(name, file, text_size, tree);
+  return fetched_document(tree);
 }

@@ -13,6 +13,9 @@
 // text is already gone: the file is read anew and json_loadb alone decides,
 // which holds the text rather than the parser's result beside the tree and
 // may still build it. A shortage in either reading is the reason given.
+// The tree may be one an earlier call built and its caller has let go
+// (kept_tree.h), where it is exactly what this call would build; `name`
+// must then live as long as the process, as the library's file names do.
 fetched_document load_document(const char* directory, const char* name);
 
 // Exactly what json_loadb(text, JSON_DECODE_ANY) gives, a new reference or

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,8 +41,14 @@ class IpcDirectory : public testing::Test {
     unsetenv("VELMAR_IPC_DIR");
     std::filesystem::remove_all(dir_);
   }
+
+ public:
   void write(const char* name, const std::string& contents) {
     std::ofstream(dir_ / name, std::ios::binary) << contents;
+  }
+  std::string read_file(const char* name) const {
+    std::ifstream file(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
   std::filesystem::path dir_;
@@ -95,6 +102,91 @@ TEST_F(IpcDirectory, FileContentsDecideTheResult) {
     }
     ASSERT_NE(document, nullptr) << shown;
     EXPECT_EQ(tree_text(document.get(), JSON_COMPACT), c.expected) << shown;
+  }
+}
+
+// jansson's allocations while `fetch` runs: none where a kept tree came back.
+size_t jansson_allocations = 0;
+void* counted_malloc(size_t size) {
+  ++jansson_allocations;
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
+  return std::malloc(size);
+}
+json_ref fetch_counting(json_t* (*fetch)(), size_t* allocations) {
+  json_malloc_t malloc_fn = nullptr;
+  json_free_t free_fn = nullptr;
+  json_get_alloc_funcs(&malloc_fn, &free_fn);
+  json_set_alloc_funcs(counted_malloc, free_fn);
+  jansson_allocations = 0;
+  json_ref document(fetch());
+  json_set_alloc_funcs(malloc_fn, free_fn);
+  *allocations = jansson_allocations;
+  return document;
+}
+
+constexpr const char configuration_text[] = R"({"internal": {"a": [1, 2.5, "x"]}, "public": {}})";
+
+// The tree a caller let go comes back for the same unchanged file, and only
+// then: what a caller holds, changed or can still reach is never given twice.
+TEST_F(IpcDirectory, AReleasedTreeComesBackOnlyWhereNothingChanged) {
+  const struct {
+    const char* what;
+    bool comes_back;
+    // Between the first fetch, whose document it is given, and the second.
+    void (*between)(IpcDirectory* test, json_ref* first);
+  } cases[] = {
+      {"released", true, [](IpcDirectory*, json_ref* first) { first->reset(); }},
+      {"still held", false, [](IpcDirectory*, json_ref*) {}},
+      {"changed, then released", false,
+       [](IpcDirectory*, json_ref* first) {
+         json_object_del(json_object_get(first->get(), "internal"), "a");
+         first->reset();
+       }},
+      {"a value in it still held", false,
+       [](IpcDirectory*, json_ref* first) {
+         static json_ref held;
+         held.reset(json_incref(json_object_get(first->get(), "internal")));
+         first->reset();
+         // The holder may change what it holds; the next document must not show it.
+         json_object_clear(held.get());
+       }},
+      {"the file rewritten", false,
+       [](IpcDirectory* test, json_ref* first) {
+         first->reset();
+         test->write("configuration.json", R"({"internal": {"a": [1, 2.5, "y"]}, "public": {}})");
+       }},
+      {"the same text in a new file", false,
+       [](IpcDirectory* test, json_ref* first) {
+         first->reset();
+         test->write("new.json", configuration_text);
+         std::filesystem::rename(test->dir_ / "new.json", test->dir_ / "configuration.json");
+       }},
+      {"a small document fetched", true,
+       [](IpcDirectory*, json_ref* first) {
+         first->reset();
+         (void)json_ref(ipc_files_get_status());
+       }},
+      {"a large document fetched", false,
+       [](IpcDirectory*, json_ref* first) {
+         first->reset();
+         (void)json_ref(ipc_files_get_data_store());
+       }},
+  };
+  write("status.json", "[1]");
+  write("data-store.json", "[" + std::string(100, ' ') + "]");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("configuration.json", configuration_text);
+    json_ref first(ipc_files_get_configuration());
+    ASSERT_NE(first, nullptr);
+    c.between(this, &first);
+    size_t allocations = 0;
+    const json_ref second = fetch_counting(ipc_files_get_configuration, &allocations);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(allocations == 0, c.comes_back) << allocations << " allocations";
+    const std::string now = read_file("configuration.json");
+    const json_ref fresh(json_loadb(now.data(), now.size(), 0, nullptr));
+    EXPECT_EQ(tree_text(second.get(), 0), tree_text(fresh.get(), 0));
   }
 }
 
