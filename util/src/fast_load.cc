@@ -3,6 +3,9 @@
 // and released with json_decref.
 #include "fast_load.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,61 +105,114 @@ bool memory_available(size_t bytes) {
   return block != nullptr;
 }
 
-json_t* tree_of(simdjson::dom::element element);
+// Builds jansson's tree from simdjson's document in the document's order,
+// and gives back to the system, as it goes, the pages of simdjson's strings
+// that it has copied: the two would otherwise stand side by side whole, the
+// peak of a fetch. Nothing reads a string again once its tree is built.
+class tree_builder {
+ public:
+  explicit tree_builder(const simdjson::dom::document& document)
+      : released_(page_above(document.string_buf.get())) {}
 
-json_t* object_of(simdjson::dom::object members) {
-  json_t* object = json_object();
-  if (object == nullptr) return nullptr;
-  // A repeated key replaces the earlier value where that one stood, as
-  // jansson's parser does: it sets members through the same call.
-  for (const simdjson::dom::key_value_pair member : members) {
-    json_t* value = tree_of(member.value);
-    // The setter consumes the value even when it fails.
-    if (value == nullptr ||
-        json_object_setn_new_nocheck(object, member.key.data(), member.key.size(), value) != 0) {
-      json_decref(object);
-      return nullptr;
+  json_t* tree_of(simdjson::dom::element element) {
+    switch (element.type()) {
+      case simdjson::dom::element_type::OBJECT:
+        return object_of(element.get_object().value_unsafe());
+      case simdjson::dom::element_type::ARRAY:
+        return array_of(element.get_array().value_unsafe());
+      case simdjson::dom::element_type::STRING: {
+        const std::string_view text = element.get_string().value_unsafe();
+        json_t* const string = json_stringn_nocheck(text.data(), text.size());
+        copied(text);
+        return string;
+      }
+      case simdjson::dom::element_type::INT64:
+        return json_integer(element.get_int64().value_unsafe());
+      case simdjson::dom::element_type::DOUBLE:
+        return json_real(element.get_double().value_unsafe());
+      case simdjson::dom::element_type::BOOL:
+        return json_boolean(element.get_bool().value_unsafe());
+      case simdjson::dom::element_type::NULL_VALUE:
+        return json_null();
+      case simdjson::dom::element_type::UINT64:
+        return nullptr;
     }
+    return nullptr;
   }
-  return object;
-}
 
-json_t* array_of(simdjson::dom::array elements) {
-  json_t* array = json_array();
-  if (array == nullptr) return nullptr;
-  for (const simdjson::dom::element element : elements) {
-    json_t* value = tree_of(element);
-    if (value == nullptr || json_array_append_new(array, value) != 0) {
-      json_decref(array);
-      return nullptr;
+ private:
+  json_t* object_of(simdjson::dom::object members) {
+    json_t* object = json_object();
+    if (object == nullptr) return nullptr;
+    // A repeated key replaces the earlier value where that one stood, as
+    // jansson's parser does: it sets members through the same call.
+    for (const simdjson::dom::key_value_pair member : members) {
+      // jansson copies the key once the value is built, and the value's
+      // strings come after the key: a short key waits on the stack, so that
+      // they can let its page go; a long one holds back every page from its
+      // own on until then.
+      char short_key[64];
+      const bool held_here = member.key.size() <= sizeof short_key;
+      const char* key = member.key.data();
+      const unsigned char* const outer_pin = pinned_;
+      if (held_here) {
+        std::memcpy(short_key, key, member.key.size());
+        key = short_key;
+      } else if (pinned_ == nullptr) {
+        pinned_ = as_bytes(key);
+      }
+      json_t* value = tree_of(member.value);
+      pinned_ = outer_pin;
+      // The setter consumes the value even when it fails.
+      if (value == nullptr ||
+          json_object_setn_new_nocheck(object, key, member.key.size(), value) != 0) {
+        json_decref(object);
+        return nullptr;
+      }
     }
+    return object;
   }
-  return array;
-}
 
-json_t* tree_of(simdjson::dom::element element) {
-  switch (element.type()) {
-    case simdjson::dom::element_type::OBJECT:
-      return object_of(element.get_object().value_unsafe());
-    case simdjson::dom::element_type::ARRAY:
-      return array_of(element.get_array().value_unsafe());
-    case simdjson::dom::element_type::STRING: {
-      const std::string_view text = element.get_string().value_unsafe();
-      return json_stringn_nocheck(text.data(), text.size());
+  json_t* array_of(simdjson::dom::array elements) {
+    json_t* array = json_array();
+    if (array == nullptr) return nullptr;
+    for (const simdjson::dom::element element : elements) {
+      json_t* value = tree_of(element);
+      if (value == nullptr || json_array_append_new(array, value) != 0) {
+        json_decref(array);
+        return nullptr;
+      }
     }
-    case simdjson::dom::element_type::INT64:
-      return json_integer(element.get_int64().value_unsafe());
-    case simdjson::dom::element_type::DOUBLE:
-      return json_real(element.get_double().value_unsafe());
-    case simdjson::dom::element_type::BOOL:
-      return json_boolean(element.get_bool().value_unsafe());
-    case simdjson::dom::element_type::NULL_VALUE:
-      return json_null();
-    case simdjson::dom::element_type::UINT64:
-      return nullptr;
+    return array;
   }
-  return nullptr;
-}
+
+  // simdjson keeps its strings one after another, in the document's order,
+  // so every byte before one just copied has been copied too. Pages go a
+  // stretch at a time; the first page of the buffer, which may hold the
+  // allocator's own record of the block, never does.
+  void copied(std::string_view text) {
+    const unsigned char* const end = pinned_ != nullptr ? pinned_ : as_bytes(text.data());
+    if (end < released_ + release_stretch) return;
+    unsigned char* const to = page_below(end);
+    // Where the system declines, the pages merely stay until the document goes.
+    (void)madvise(released_, static_cast<size_t>(to - released_), MADV_DONTNEED);
+    released_ = to;
+  }
+
+  static const unsigned char* as_bytes(const char* text) {
+    return reinterpret_cast<const unsigned char*>(text);
+  }
+  static constexpr size_t release_stretch = size_t{1} << 20;
+  static size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+  static unsigned char* page_below(const unsigned char* at) {
+    return reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(at) & ~(page_size() - 1));
+  }
+  static unsigned char* page_above(const unsigned char* at) { return page_below(at + page_size()); }
+
+  unsigned char* released_;
+  // The earliest key whose value is still being built, if any.
+  const unsigned char* pinned_ = nullptr;
+};
 
 }  // namespace
 
@@ -182,4 +238,6 @@ bool fast_parse(const padded_text& text, simdjson::dom::document* document) {
   return jansson_agrees(root, &tree_bytes) && memory_available(tree_bytes);
 }
 
-json_t* fast_tree(const simdjson::dom::document& document) { return tree_of(document.root()); }
+json_t* fast_tree(const simdjson::dom::document& document) {
+  return tree_builder(document).tree_of(document.root());
+}

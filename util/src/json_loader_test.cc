@@ -137,6 +137,27 @@ TEST(JsonLoader, AgreesWithJanssonOnTheConformanceCorpus) {
   EXPECT_EQ(left_to_jansson, std::set<std::string>{"n_multidigit_number_then_00.json"});
 }
 
+// Megabytes of strings, so that the fast path lets simdjson's copies go as
+// it builds the tree: keys short and long, and long keys whose values hold
+// more megabytes, which must not lose the key to a page let go meanwhile.
+TEST(JsonLoader, BuildsTheSameTreeWhileItLetsParsedStringsGo) {
+  std::string text = "{";
+  for (int block = 0; block < 3; ++block) {
+    const std::string long_key(64 + 8 * static_cast<size_t>(block), static_cast<char>('a' + block));
+    text += (block != 0 ? ", \"" : "\"") + long_key + "\": [";
+    for (int i = 0; i < 20000; ++i) {
+      const std::string n = std::to_string(block * 20000 + i);
+      text += (i != 0 ? ", " : "") + std::string(R"({"id": "id-)") + n + R"(", ")" +
+              std::string(64, 'k') + R"(": "value )" + n + R"(", ")" + std::string(65, 'q') + n +
+              R"(": {"s": "\u00e9)" + n + R"("}})";
+    }
+    text += "]";
+  }
+  text += "}";
+  ASSERT_GT(text.size(), size_t{8} << 20);
+  EXPECT_TRUE(check_input(text));
+}
+
 // Bytes that differ from their neighbours, so that a lost, repeated or
 // shifted stretch shows.
 std::string pattern_text(size_t size, unsigned seed) {
