@@ -9,7 +9,20 @@
 // (velmarutils_open_documents_through, below), and otherwise leaves errno as
 // it found it; a fetch that gives a document
 // leaves errno as it found it too. Every fetch yields a document of its own, so a caller may
-// change what it fetched. The util_conf_ look-ups only read the configuration
+// change what it fetched.
+//
+// A fetch may give back the very tree an earlier fetch of the same document
+// gave, once its caller has released it: where no reference is left on it or
+// on any value in it but the library's own, the file is the same unchanged
+// file (told through the descriptor it is read from), and the tree is exactly
+// what the file's text parses to now. A tree its caller changed, or still
+// holds, or a value of which it still holds, is never given back. So a caller
+// must neither read nor change a document, or anything in it, once it has
+// released it, which jansson's rules forbid anyway. The library keeps one
+// such tree: until a fetch of another document whose file is not small
+// beside it, or the end of the process.
+//
+// The util_conf_ look-ups only read the configuration
 // they are given; an object they return is borrowed from it, valid while the
 // caller holds that configuration, and never released by the caller. Every
 // text argument may be null.
