@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,7 @@ bool memory_available(size_t bytes) {
 class tree_builder {
  public:
   explicit tree_builder(const simdjson::dom::document& document)
-      : released_(page_above(document.string_buf.get())) {}
+      : base_(document.string_buf.get()), released_(page_below(base_) + page_size()) {}
 
   json_t* tree_of(simdjson::dom::element element) {
     switch (element.type()) {
@@ -159,7 +160,7 @@ class tree_builder {
         std::memcpy(short_key, key, member.key.size());
         key = short_key;
       } else if (pinned_ == nullptr) {
-        pinned_ = as_bytes(key);
+        pinned_ = as_bytes(member.key);
       }
       json_t* value = tree_of(member.value);
       pinned_ = outer_pin;
@@ -190,26 +191,33 @@ class tree_builder {
   // so every byte before one just copied has been copied too. Pages go a
   // stretch at a time; the first page of the buffer, which may hold the
   // allocator's own record of the block, never does.
-  void copied(std::string_view text) {
-    const unsigned char* const end = pinned_ != nullptr ? pinned_ : as_bytes(text.data());
-    if (end < released_ + release_stretch) return;
-    unsigned char* const to = page_below(end);
+  void copied(std::string_view text) { copied_to(as_bytes(text)); }
+  void copied_to(const unsigned char* at) {
+    const unsigned char* const end = pinned_ != nullptr ? pinned_ : at;
+    const std::ptrdiff_t to = page_below(end);
+    if (to < released_ + release_stretch) return;
     // Where the system declines, the pages merely stay until the document goes.
-    (void)madvise(released_, static_cast<size_t>(to - released_), MADV_DONTNEED);
+    (void)madvise(base_ + released_, static_cast<size_t>(to - released_), MADV_DONTNEED);
     released_ = to;
   }
 
-  static const unsigned char* as_bytes(const char* text) {
-    return reinterpret_cast<const unsigned char*>(text);
+  static const unsigned char* as_bytes(std::string_view text) {
+    return reinterpret_cast<const unsigned char*>(text.data());
   }
-  static constexpr size_t release_stretch = size_t{1} << 20;
-  static size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
-  static unsigned char* page_below(const unsigned char* at) {
-    return reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(at) & ~(page_size() - 1));
+  static constexpr std::ptrdiff_t release_stretch = std::ptrdiff_t{1} << 20;
+  static std::ptrdiff_t page_size() { return sysconf(_SC_PAGESIZE); }
+  // Where the page that holds `at` begins, counted from the buffer's start:
+  // below 0 for the buffer's first page.
+  std::ptrdiff_t page_below(const unsigned char* at) const {
+    const auto within_page = static_cast<std::ptrdiff_t>(reinterpret_cast<uintptr_t>(at) &
+                                                         static_cast<uintptr_t>(page_size() - 1));
+    return (at - base_) - within_page;
   }
-  static unsigned char* page_above(const unsigned char* at) { return page_below(at + page_size()); }
 
-  unsigned char* released_;
+  unsigned char* const base_;
+  // What has gone: from the buffer's start, its first page that begins
+  // within it, to here.
+  std::ptrdiff_t released_;
   // The earliest key whose value is still being built, if any.
   const unsigned char* pinned_ = nullptr;
 };

@@ -144,12 +144,23 @@ TEST(JsonLoader, BuildsTheSameTreeWhileItLetsParsedStringsGo) {
   std::string text = "{";
   for (int block = 0; block < 3; ++block) {
     const std::string long_key(64 + 8 * static_cast<size_t>(block), static_cast<char>('a' + block));
-    text += (block != 0 ? ", \"" : "\"") + long_key + "\": [";
+    text += block != 0 ? ", \"" : "\"";
+    text += long_key;
+    text += "\": [";
     for (int i = 0; i < 20000; ++i) {
       const std::string n = std::to_string(block * 20000 + i);
-      text += (i != 0 ? ", " : "") + std::string(R"({"id": "id-)") + n + R"(", ")" +
-              std::string(64, 'k') + R"(": "value )" + n + R"(", ")" + std::string(65, 'q') + n +
-              R"(": {"s": "\u00e9)" + n + R"("}})";
+      text += i != 0 ? R"(, {"id": "id-)" : R"({"id": "id-)";
+      text += n;
+      text += R"(", ")";
+      text.append(64, 'k');
+      text += R"(": "value )";
+      text += n;
+      text += R"(", ")";
+      text.append(65, 'q');
+      text += n;
+      text += R"(": {"s": "\u00e9)";
+      text += n;
+      text += R"("}})";
     }
     text += "]";
   }

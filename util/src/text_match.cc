@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -245,8 +246,8 @@ class matcher {
     double real_value = 0;
     const auto [next, error] = std::from_chars(start, at_, real_value);
     if (error != std::errc() || next != at_ || !json_is_real(tree)) return false;
-    const double held = json_real_value(tree);
-    return std::memcmp(&held, &real_value, sizeof held) == 0;
+    // By their bits, so that -0.0 is no 0.0.
+    return std::bit_cast<uint64_t>(json_real_value(tree)) == std::bit_cast<uint64_t>(real_value);
   }
 
   bool take(char c) {

@@ -12,6 +12,8 @@
 
 #include "json_testing.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 json_ref jansson_tree(const std::string& text) {
@@ -68,9 +70,7 @@ TEST(TreeMatchesText, MatchesNoTextThatParsesToAnotherTree) {
   const json_ref tree = jansson_tree(base);
   ASSERT_NE(tree, nullptr);
   ASSERT_TRUE(check_match(tree.get(), base));
-  const std::string bytes =
-      std::string(" \t\n\r\"\\/,:[]{}0123456789.-+eEtrufalsnbu\x7f\xc3\x80", 45) +
-      std::string(1, '\0');
+  const std::string bytes = " \t\n\r\"\\/,:[]{}0123456789.-+eEtrufalsnbu\x7f\xc3\x80\0"s;
   size_t texts = 0;
   size_t matched = 0;
   for (size_t at = 0; at < base.size(); ++at) {
