@@ -39,18 +39,18 @@ def in_root(root, path):
     the root: an absolute link names the root's file, never the host's.
     Returns the host path, or None when nothing is there."""
     root = os.path.realpath(root)
-    pending = [part for part in path.split("/") if part]
+    pending = [component for component in path.split("/") if component]
     resolved = root
     links = 0
     while pending:
-        part = pending.pop(0)
-        if part == ".":
+        component = pending.pop(0)
+        if component == ".":
             continue
-        if part == "..":
+        if component == "..":
             if resolved != root:
                 resolved = os.path.dirname(resolved)
             continue
-        candidate = os.path.join(resolved, part)
+        candidate = os.path.join(resolved, component)
         if os.path.islink(candidate):
             links += 1
             if links > MAX_LINKS:
