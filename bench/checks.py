@@ -66,10 +66,52 @@ def parse_sequence(text):
         values.append(value)
 
 
-def check_peer(floor, peer):
-    # Compared as values: the peer writes numbers in its own way.
-    if parse_sequence(peer) != documents_of(floor):
-        raise BenchError("the jq peer does not print the four masked documents of the floor")
+def difference(floor, peer, where="$"):
+    """Where two parsed documents differ as JSON values, or None.
+
+    A peer writes numbers and orders members its own way: jq 1.6 writes the
+    floor's 3.0 as 3, gojq sorts the keys. A number is the same when it is the
+    same number: Python compares an integer with a float exactly, so a large
+    integer that came back rounded to a float is a difference. true is not 1,
+    nor false 0, as Python would have it."""
+    numbers = (int, float)
+    if isinstance(floor, bool) or isinstance(peer, bool):
+        same = type(floor) is type(peer) and floor == peer
+    elif isinstance(floor, numbers) and isinstance(peer, numbers):
+        same = floor == peer
+    elif isinstance(floor, dict) and isinstance(peer, dict):
+        for key in list(floor) + [key for key in peer if key not in floor]:
+            if key not in floor or key not in peer:
+                return "%s.%s: %s" % (where, key, "only the floor's" if key in floor
+                                      else "only the peer's")
+            found = difference(floor[key], peer[key], "%s.%s" % (where, key))
+            if found:
+                return found
+        return None
+    elif isinstance(floor, list) and isinstance(peer, list):
+        if len(floor) != len(peer):
+            return "%s: %d elements against %d" % (where, len(floor), len(peer))
+        for index, (a, b) in enumerate(zip(floor, peer)):
+            found = difference(a, b, "%s[%d]" % (where, index))
+            if found:
+                return found
+        return None
+    else:
+        same = type(floor) is type(peer) and floor == peer
+    return None if same else "%s: %r against %r" % (where, floor, peer)
+
+
+def check_peer(floor, peer, name="the peer"):
+    documents = documents_of(floor)
+    printed = parse_sequence(peer)
+    if len(printed) != len(documents):
+        raise BenchError("%s prints %d documents, not the floor's %d" % (
+            name, len(printed), len(documents)))
+    for title, document, value in zip(DOCUMENT_TITLES, documents, printed):
+        found = difference(document, value)
+        if found:
+            raise BenchError("%s does not print the floor's %s: %s" % (
+                name, title.decode(), found))
 
 
 def check_library(report_argv, env, library_dir):
