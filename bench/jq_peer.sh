@@ -12,7 +12,7 @@ if [ "$#" -ne 2 ]; then
 fi
 masks=$1 dir=$2
 
-# The report's walk of a mask path (serverreport/mask_path.h): a component
+# The report's walk of a mask path (serverreport/mask_entry.h): a component
 # that begins with "*" enters every child object, the last one names the
 # member to delete or to set, and a path that leads nowhere changes nothing.
 for document in settings configuration status data-store; do
