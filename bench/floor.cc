@@ -53,7 +53,8 @@ int main() {
   print_masked_document(fetched(ipc_files_get_settings, "settings").get(), settings_masks);
 
   print_header("Velmar Configuration");
-  print_masked_document(fetched(ipc_files_get_configuration, "configuration").get(), configuration_masks);
+  print_masked_document(fetched(ipc_files_get_configuration, "configuration").get(),
+                        configuration_masks);
 
   print_header("Velmar Runtime");
   print_masked_document(fetched(ipc_files_get_status, "status").get(), {});

@@ -91,7 +91,8 @@ TEST(DocumentWriter, AFailingStringLeavesWhatJanssonLeaves) {
         json_object_set_new(document.get(), "s", json_stringn_nocheck(text.data(), text.size()));
         json_object_set_new(document.get(), "after", json_integer(1));
         SCOPED_TRACE(testing::PrintToString(text) + " after " + std::to_string(pad));
-        for (const size_t block : {size_t{16}, size_t{64}}) expect_as_reference(document.get(), block);
+        for (const size_t block : {size_t{16}, size_t{64}})
+          expect_as_reference(document.get(), block);
       }
     }
   }
@@ -102,8 +103,7 @@ TEST(DocumentWriter, AKeyThatIsNotUtf8IsCutShortAndTheDocumentGoesOn) {
   json_object_set_new(document.get(), "a", json_integer(1));
   json_object_setn_new_nocheck(document.get(), "k\n\xff", 3, json_integer(2));
   json_object_setn_new_nocheck(document.get(), "\xc0\x80", 2, json_true());
-  EXPECT_EQ(written_text(document.get(), {}, 64),
-            "{\n  \"a\": 1,\n  \"k\\n: 2,\n  \": true\n}\n");
+  EXPECT_EQ(written_text(document.get(), {}, 64), "{\n  \"a\": 1,\n  \"k\\n: 2,\n  \": true\n}\n");
   expect_as_reference(document.get());
 }
 
@@ -136,8 +136,8 @@ TEST(DocumentWriter, AContainerThatHoldsItselfLeavesWhatJanssonLeaves) {
 // document) is no loop: it is written at every place.
 TEST(DocumentWriter, AContainerHeldTwiceIsWrittenTwice) {
   const json_ref shared(json_pack("{s:[i,i]}", "k", 1, 2));
-  const json_ref root(json_pack("{s:O,s:[O,O]}", "a", shared.get(), "b", shared.get(),
-                                shared.get()));
+  const json_ref root(
+      json_pack("{s:O,s:[O,O]}", "a", shared.get(), "b", shared.get(), shared.get()));
   const json_ref cached(json_incref(root.get()));
   expect_as_reference(root.get());
   EXPECT_EQ(written_text(root.get(), {}, 16).find("(null)"), std::string::npos);

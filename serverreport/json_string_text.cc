@@ -9,19 +9,22 @@
 
 namespace {
 
-constexpr bool is_escaped_by_jansson(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
+constexpr bool is_escaped_by_jansson(unsigned char byte) {
+  return byte < 0x20 || byte == '"' || byte == '\\';
+}
 
 // The bytes of a checked text that go out as they are. Of the bytes beyond
 // ASCII, only the three leads of the characters that the escape rule holds
 // back need a look; the rest of a character that is UTF-8 passes unseen.
-constexpr std::array<bool, 256> plain_bytes = [] {
+constexpr std::array<bool, 256> make_plain_bytes() {
   std::array<bool, 256> plain{};
-  for (size_t byte = 0; byte < plain.size(); ++byte) {
+  for (unsigned byte = 0; byte != plain.size(); ++byte) {
     plain[byte] = !is_escaped_by_jansson(static_cast<unsigned char>(byte)) && byte != 0x7F &&
                   byte != 0xC2 && byte != 0xD8 && byte != 0xE2;
   }
   return plain;
-}();
+}
+constexpr std::array<bool, 256> plain_bytes = make_plain_bytes();
 
 // The most that one byte of text can become: a control as \u and four hex digits.
 constexpr size_t longest_escape = 6;
@@ -34,8 +37,7 @@ char* write_u_escape(char* out, char32_t code_point) {
   static constexpr char hex_digits[] = "0123456789ABCDEF";
   out[0] = '\\';
   out[1] = 'u';
-  for (size_t i = 0; i < 4; ++i)
-    out[2 + i] = hex_digits[(code_point >> (12 - 4 * i)) & 0xFU];
+  for (size_t i = 0; i < 4; ++i) out[2 + i] = hex_digits[(code_point >> (12 - 4 * i)) & 0xFU];
   return out + longest_escape;
 }
 

@@ -21,8 +21,7 @@ mask_plan::mask_plan(std::span<const mask_entry> masks) {
     for (gchar** component = planned.split.get(); *component != nullptr; ++component)
       planned.components.emplace_back(*component);
     const bool settable = mask.replacement != nullptr && is_utf8_text(mask.replacement) &&
-                          !planned.components.empty() &&
-                          is_utf8_text(planned.components.back());
+                          !planned.components.empty() && is_utf8_text(planned.components.back());
     planned.sets = settable;
     if (settable) planned.replacement = mask.replacement;
     longest_path_ = std::max(longest_path_, planned.components.size());

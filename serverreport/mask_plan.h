@@ -42,7 +42,7 @@ class mask_plan {
     std::string_view replacement;
     // Whether the member is set, rather than deleted: jansson takes neither a
     // replacement nor a name that is not UTF-8.
-    bool sets;
+    bool sets = false;
   };
 
   std::vector<planned_mask> masks_;

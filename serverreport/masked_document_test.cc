@@ -21,41 +21,64 @@ struct ordering_case {
 
 // How masks later in a list meet what the earlier ones left.
 const ordering_case ordering_cases[] = {
-    {"deleted, then set: added at the end", R"({"a":1,"k":2,"b":3})",
-     {{"k", nullptr}, {"k", "R"}}, R"({"a":1,"b":3,"k":"R"})"},
-    {"set, then deleted", R"({"a":1,"k":2,"b":3})", {{"k", "R"}, {"k", nullptr}},
+    {"deleted, then set: added at the end",
+     R"({"a":1,"k":2,"b":3})",
+     {{"k", nullptr}, {"k", "R"}},
+     R"({"a":1,"b":3,"k":"R"})"},
+    {"set, then deleted",
+     R"({"a":1,"k":2,"b":3})",
+     {{"k", "R"}, {"k", nullptr}},
      R"({"a":1,"b":3})"},
-    {"added in the order they are set", R"({"a":1})", {{"y", "1"}, {"x", "2"}},
+    {"added in the order they are set",
+     R"({"a":1})",
+     {{"y", "1"}, {"x", "2"}},
      R"({"a":1,"y":"1","x":"2"})"},
-    {"an added member set again keeps its place", R"({"a":1})",
-     {{"y", "1"}, {"x", "2"}, {"y", "3"}}, R"({"a":1,"y":"3","x":"2"})"},
-    {"an added member deleted and set again goes last", R"({"a":1})",
-     {{"y", "1"}, {"x", "2"}, {"y", nullptr}, {"y", "4"}}, R"({"a":1,"x":"2","y":"4"})"},
-    {"a member set is a string, which no later mask enters", R"({"k":{"s":1},"z":0})",
-     {{"k", "R"}, {"k/s", nullptr}}, R"({"k":"R","z":0})"},
-    {"a member entered, then set", R"({"k":{"s":1}})", {{"k/s", "x"}, {"k", "R"}},
-     R"({"k":"R"})"},
-    {"a member deleted is not entered", R"({"k":{"s":1},"z":0})",
-     {{"k", nullptr}, {"k/s", "x"}}, R"({"z":0})"},
-    {"the wildcard, then a name, into one member", R"({"a":{"b":{"c":1}}})",
-     {{"*/b/c", "W"}, {"a/b/c", nullptr}}, R"({"a":{"b":{}}})"},
-    {"a name, then the wildcard, into one member", R"({"a":{"b":{"c":1}}})",
-     {{"a/b/c", nullptr}, {"*/b/c", "W"}}, R"({"a":{"b":{"c":"W"}}})"},
-    {"the wildcard does not enter an array below an object", R"({"a":[{"k":1}],"b":{"c":{"k":1}}})",
-     {{"*/*/k", nullptr}}, R"({"a":[{"k":1}],"b":{"c":{}}})"},
-    {"a name enters an array, whose objects the wildcard enters", R"({"a":[{"k":1},[{"k":2}]]})",
-     {{"a/*/k", nullptr}}, R"({"a":[{},[{"k":2}]]})"},
-    {"a replacement that is not UTF-8 deletes", R"({"a":1,"k":2})", {{"k", "\xff"}},
-     R"({"a":1})"},
+    {"an added member set again keeps its place",
+     R"({"a":1})",
+     {{"y", "1"}, {"x", "2"}, {"y", "3"}},
+     R"({"a":1,"y":"3","x":"2"})"},
+    {"an added member deleted and set again goes last",
+     R"({"a":1})",
+     {{"y", "1"}, {"x", "2"}, {"y", nullptr}, {"y", "4"}},
+     R"({"a":1,"x":"2","y":"4"})"},
+    {"a member set is a string, which no later mask enters",
+     R"({"k":{"s":1},"z":0})",
+     {{"k", "R"}, {"k/s", nullptr}},
+     R"({"k":"R","z":0})"},
+    {"a member entered, then set", R"({"k":{"s":1}})", {{"k/s", "x"}, {"k", "R"}}, R"({"k":"R"})"},
+    {"a member deleted is not entered",
+     R"({"k":{"s":1},"z":0})",
+     {{"k", nullptr}, {"k/s", "x"}},
+     R"({"z":0})"},
+    {"the wildcard, then a name, into one member",
+     R"({"a":{"b":{"c":1}}})",
+     {{"*/b/c", "W"}, {"a/b/c", nullptr}},
+     R"({"a":{"b":{}}})"},
+    {"a name, then the wildcard, into one member",
+     R"({"a":{"b":{"c":1}}})",
+     {{"a/b/c", nullptr}, {"*/b/c", "W"}},
+     R"({"a":{"b":{"c":"W"}}})"},
+    {"the wildcard does not enter an array below an object",
+     R"({"a":[{"k":1}],"b":{"c":{"k":1}}})",
+     {{"*/*/k", nullptr}},
+     R"({"a":[{"k":1}],"b":{"c":{}}})"},
+    {"a name enters an array, whose objects the wildcard enters",
+     R"({"a":[{"k":1},[{"k":2}]]})",
+     {{"a/*/k", nullptr}},
+     R"({"a":[{},[{"k":2}]]})"},
+    {"a replacement that is not UTF-8 deletes", R"({"a":1,"k":2})", {{"k", "\xff"}}, R"({"a":1})"},
     {"a name that is not UTF-8 cannot be set", R"({"a":1})", {{"\xff", "R"}}, R"({"a":1})"},
     {"an object emptied", R"({"o":{"k":1}})", {{"o/k", nullptr}}, R"({"o":{}})"},
-    {"a replacement the escape rule holds back", R"({"k":1})", {{"k", "a\u2028"}},
+    {"a replacement the escape rule holds back",
+     R"({"k":1})",
+     {{"k", "a\u2028"}},
      R"({"k":"a\u2028"})"},
-    {"a root array", R"([{"k":1},2,[{"k":3}]])", {{"*/k", "R"}},
-     R"([{"k":"R"},2,[{"k":3}]])"},
+    {"a root array", R"([{"k":1},2,[{"k":3}]])", {{"*/k", "R"}}, R"([{"k":"R"},2,[{"k":3}]])"},
     {"a name that leads to a number", R"({"k":5})", {{"k/x", "R"}}, R"({"k":5})"},
-    {"the same member twice from one wildcard level", R"({"a":{"k":{"k":1}}})",
-     {{"*/k", "R"}, {"a/k/k", nullptr}}, R"({"a":{"k":"R"}})"},
+    {"the same member twice from one wildcard level",
+     R"({"a":{"k":{"k":1}}})",
+     {{"*/k", "R"}, {"a/k/k", nullptr}},
+     R"({"a":{"k":"R"}})"},
 };
 
 // The expected document as jansson writes it, escaped by the rule.
@@ -91,6 +114,7 @@ std::vector<mask_entry> random_masks(std::mt19937_64& random, std::vector<std::s
     paths.push_back(std::move(path));
   }
   std::vector<mask_entry> masks;
+  masks.reserve(paths.size());
   for (const std::string& path : paths)
     masks.push_back({path.c_str(), replacements[random() % std::size(replacements)]});
   return masks;
@@ -107,7 +131,8 @@ TEST(MaskedDocument, AnyMasksAsAppliedInPlaceOneAfterTheOther) {
     const std::vector<mask_entry> masks = random_masks(generator.random(), paths);
     std::string list;
     for (const mask_entry& mask : masks)
-      list += std::string(mask.path) + "=" + (mask.replacement ? mask.replacement : "(delete)") + " ";
+      list +=
+          std::string(mask.path) + "=" + (mask.replacement ? mask.replacement : "(delete)") + " ";
     SCOPED_TRACE("round " + std::to_string(round) + ": " + list);
     const size_t block = block_sizes[static_cast<size_t>(round) % std::size(block_sizes)];
     const std::string before = written_text(document.get(), {}, block);
@@ -120,10 +145,10 @@ TEST(MaskedDocument, AnyMasksAsAppliedInPlaceOneAfterTheOther) {
 
 // The report's own lists on the sample's kind of document.
 TEST(MaskedDocument, TheReportsMasksOnADeepSourceList) {
-  const json_ref document(json_loads(
-      R"({"internal":{"x":1},"public":{"externalSources":{"s1":{"srtpKey":"k","n":"a"},)"
-      R"("s2":{"n":"b"},"s3":[{"srtpKey":"k"}]}}})",
-      0, nullptr));
+  const json_ref document(
+      json_loads(R"({"internal":{"x":1},"public":{"externalSources":{"s1":{"srtpKey":"k","n":"a"},)"
+                 R"("s2":{"n":"b"},"s3":[{"srtpKey":"k"}]}}})",
+                 0, nullptr));
   const mask_entry masks[] = {{"internal", nullptr}, {"public/externalSources/*/srtpKey", "****"}};
   EXPECT_EQ(written_text(document.get(), masks, 64),
             expected_text(R"({"public":{"externalSources":{"s1":{"srtpKey":"****","n":"a"},)"

@@ -10,8 +10,6 @@
 // beyond U+10FFFF, no sequence cut short. `size` when the whole text is.
 size_t utf8_valid_length(const char* text, size_t size);
 
-inline bool is_utf8(const char* text, size_t size) {
-  return utf8_valid_length(text, size) == size;
-}
+inline bool is_utf8(const char* text, size_t size) { return utf8_valid_length(text, size) == size; }
 
 #endif  // SERVERREPORT_UTF8_CHECK_H_

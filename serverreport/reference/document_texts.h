@@ -17,7 +17,6 @@ std::string written_text(const json_t* document, std::span<const mask_entry> mas
 // reference_masked_document's text, in blocks of `block_bytes`. With masks,
 // they are applied to a copy (a document that holds itself cannot be
 // copied, and takes none).
-std::string reference_text(json_t* document, std::span<const mask_entry> masks,
-                           size_t block_bytes);
+std::string reference_text(json_t* document, std::span<const mask_entry> masks, size_t block_bytes);
 
 #endif  // SERVERREPORT_REFERENCE_DOCUMENT_TEXTS_H_

@@ -14,21 +14,32 @@ using namespace std::string_view_literals;
 // and their neighbours that it does not, characters of every length, and a
 // run longer than the writer's runs.
 const std::string_view text_pieces[] = {
-    "a"sv,        "/"sv,        "\""sv,       "\\"sv,       "\b"sv,       "\f"sv,
-    "\n"sv,       "\r"sv,       "\t"sv,       "\x01"sv,     "\x1f"sv,     "\0"sv,
-    "\x7f"sv,     "\u0080"sv,   "\u009f"sv,   "\u00a0"sv,   "\u00e9"sv,   "\u061b"sv,
-    "\u061c"sv,   "\u061d"sv,   "\u200d"sv,   "\u200e"sv,   "\u200f"sv,   "\u2010"sv,
-    "\u2027"sv,   "\u2028"sv,   "\u202e"sv,   "\u202f"sv,   "\u2065"sv,   "\u2066"sv,
-    "\u2069"sv,   "\u206a"sv,   "\u0800"sv,   "\uffff"sv,   "\U0001F600"sv, "\U0010FFFF"sv,
-    "Kanal 3 "sv, "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz"sv,
+    "a"sv,          "/"sv,
+    "\""sv,         "\\"sv,
+    "\b"sv,         "\f"sv,
+    "\n"sv,         "\r"sv,
+    "\t"sv,         "\x01"sv,
+    "\x1f"sv,       "\0"sv,
+    "\x7f"sv,       "\u0080"sv,
+    "\u009f"sv,     "\u00a0"sv,
+    "\u00e9"sv,     "\u061b"sv,
+    "\u061c"sv,     "\u061d"sv,
+    "\u200d"sv,     "\u200e"sv,
+    "\u200f"sv,     "\u2010"sv,
+    "\u2027"sv,     "\u2028"sv,
+    "\u202e"sv,     "\u202f"sv,
+    "\u2065"sv,     "\u2066"sv,
+    "\u2069"sv,     "\u206a"sv,
+    "\u0800"sv,     "\uffff"sv,
+    "\U0001F600"sv, "\U0010FFFF"sv,
+    "Kanal 3 "sv,   "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz"sv,
 };
 
 // Overlong forms, a surrogate, beyond U+10FFFF, a lone continuation byte, a
 // byte that begins nothing, sequences cut short.
 const std::string_view invalid_pieces[] = {
-    "\xc0\x80"sv,     "\xe0\x80\x80"sv, "\xf0\x80\x80\x80"sv, "\xed\xa0\x80"sv,
-    "\xf4\x90\x80\x80"sv, "\x80"sv,     "\xff"sv,             "\xe2\x80"sv,
-    "\xc2"sv,         "\xf0\x9f\x98"sv,
+    "\xc0\x80"sv, "\xe0\x80\x80"sv, "\xf0\x80\x80\x80"sv, "\xed\xa0\x80"sv, "\xf4\x90\x80\x80"sv,
+    "\x80"sv,     "\xff"sv,         "\xe2\x80"sv,         "\xc2"sv,         "\xf0\x9f\x98"sv,
 };
 
 const char* const few_names[] = {"a", "b", "c", "d"};
@@ -69,8 +80,8 @@ double document_generator::real() {
     case 3:
       return std::round(std::uniform_real_distribution<double>(-120, 60)(random_)) / 10;
     default: {
-      const double fixed[] = {0.0, -0.0, 1e16, 1e17, 1e21, 1e-5, 5e-324,
-                              std::numeric_limits<double>::max(), 0.1};
+      const double fixed[] = {
+          0.0, -0.0, 1e16, 1e17, 1e21, 1e-5, 5e-324, std::numeric_limits<double>::max(), 0.1};
       return fixed[random_() % std::size(fixed)];
     }
   }
@@ -85,9 +96,9 @@ json_t* document_generator::scalar(const document_shape& shape) {
     case 2: {
       const json_int_t fixed[] = {0, -1, std::numeric_limits<json_int_t>::min(),
                                   std::numeric_limits<json_int_t>::max()};
-      return json_integer(random_() % 3 == 0 ? fixed[random_() % std::size(fixed)]
-                                             : static_cast<json_int_t>(random_()) >>
-                                                   (random_() % 64));
+      return json_integer(random_() % 3 == 0
+                              ? fixed[random_() % std::size(fixed)]
+                              : static_cast<json_int_t>(random_()) >> (random_() % 64));
     }
     case 3:
       return json_real(real());
@@ -112,8 +123,8 @@ json_t* document_generator::container(const document_shape& shape, unsigned dept
       json_array_append_new(made, member);
       continue;
     }
-    const std::string key = shape.few_names ? std::string(few_names[random_() % 4])
-                                            : text(shape, true);
+    const std::string key =
+        shape.few_names ? std::string(few_names[random_() % 4]) : text(shape, true);
     json_object_setn_new_nocheck(made, key.data(), key.size(), member);
   }
   return made;
