@@ -4,11 +4,10 @@
 // tables are left out: what the report takes beyond this is the cost of its
 // tables, its look-ups and its own layers.
 //
-// The masks are the report's own lists, walked as the report walks them: a
-// member the report comes to hide is hidden here too, so the two never do
-// different work unnoticed, and the walk (a few splits of short paths, then
-// the same jansson calls a hand-written mask would make) is nothing beside
-// a parse.
+// The documents go through the report's own writer with its own mask lists:
+// a member the report comes to hide is hidden here too, and every byte is
+// escaped as the report escapes it, so the two never do different work
+// unnoticed. Nothing cheaper writes a document the way the report must.
 //
 // Fetches through our library, as the report does, so both pay the same for
 // reading and parsing. Its output is the report's less the sections "Velmar
@@ -17,11 +16,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "document_masks.h"
 #include "heap_tuning.h"
 #include "json_owner.h"
+#include "masked_document.h"
 #include "velmarutils.h"
 
 namespace {
@@ -38,11 +37,6 @@ json_ref fetched(json_t* (*fetch)(), const char* what) {
 
 void print_header(const char* title) { std::printf("\n----- %s -----\n\n", title); }
 
-void print_document(json_ref document) {
-  const json_text text(json_dumps(document.get(), JSON_INDENT(2)));
-  std::printf("%s\n", text ? text.get() : "(null)");
-}
-
 }  // namespace
 
 int main() {
@@ -56,26 +50,21 @@ int main() {
   tune_heap_for_document_trees();
 
   print_header("Velmar Settings");
-  json_ref settings = fetched(ipc_files_get_settings, "settings");
-  apply_masks(settings.get(), settings_masks);
-  print_document(std::move(settings));
+  print_masked_document(fetched(ipc_files_get_settings, "settings").get(), settings_masks);
 
   print_header("Velmar Configuration");
-  json_ref configuration = fetched(ipc_files_get_configuration, "configuration");
-  apply_masks(configuration.get(), configuration_masks);
-  print_document(std::move(configuration));
+  print_masked_document(fetched(ipc_files_get_configuration, "configuration").get(),
+                        configuration_masks);
 
   print_header("Velmar Runtime");
-  print_document(fetched(ipc_files_get_status, "status"));
+  print_masked_document(fetched(ipc_files_get_status, "status").get(), {});
 
   // The two tables fetch the configuration once each; the parse stays, one
   // configuration at a time, the tables go.
   for (int table = 0; table < 2; ++table) fetched(ipc_files_get_configuration, "configuration");
 
   print_header("Data store");
-  json_ref data_store = fetched(ipc_files_get_data_store, "data store");
-  apply_masks(data_store.get(), data_store_masks);
-  print_document(std::move(data_store));
+  print_masked_document(fetched(ipc_files_get_data_store, "data store").get(), data_store_masks);
 
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     (void)std::fprintf(stderr, "bench_floor: write error\n");

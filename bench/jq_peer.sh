@@ -16,7 +16,7 @@ fi
 masks=$1 dir=$2
 shift 2
 
-# The report's walk of a mask path (serverreport/mask_path.h): a component
+# The report's walk of a mask path (serverreport/mask_entry.h): a component
 # that begins with "*" enters every child object, the last one names the
 # member to delete or to set, and a path that leads nowhere changes nothing.
 # Only what jq and gojq have alike.

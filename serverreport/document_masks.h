@@ -1,15 +1,10 @@
 // What the report holds back of the documents it prints. The benchmark's
-// floor applies these very lists and its jq peer is handed them, so that a
-// member masked here is masked in the work they are timed on too.
+// floor writes through these very lists and its jq peer is handed them, so
+// that a member masked here is masked in the work they are timed on too.
 #ifndef SERVERREPORT_DOCUMENT_MASKS_H_
 #define SERVERREPORT_DOCUMENT_MASKS_H_
 
-#include <jansson.h>
-
-#include <span>
-
-#include "json_owner.h"
-#include "mask_path.h"
+#include "mask_entry.h"
 
 // Keys, contacts, an identifier and the configuration's internal part stay out
 // of the report.
@@ -24,11 +19,5 @@ inline constexpr mask_entry data_store_masks[] = {
     {"Orvanthe/contacts", nullptr},
     {"Orvanthe/analytics/uid", "****"},
 };
-
-// A mask's path split into the components that mask_json_path takes.
-string_vector mask_components(const mask_entry& mask);
-
-// Applies `masks` to `document` in their order, in place.
-void apply_masks(json_t* document, std::span<const mask_entry> masks);
 
 #endif  // SERVERREPORT_DOCUMENT_MASKS_H_

@@ -1,38 +1,20 @@
 #include "json_scalar_text.h"
 
 #include <array>
-#include <charconv>
-#include <cstring>
 #include <string_view>
+
+#include "json_number_text.h"
 
 namespace {
 
-// As jansson writes a real: "%.17g", then ".0" where that reads as an
-// integer, and the exponent without its '+' or leading zeros.
-void append_real(std::string& out, double value) {
-  std::array<char, 40> text{};
-  // Specified as printf's "%.17g" in the C locale, which jansson's text is.
-  const std::to_chars_result made =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 17);
-  std::string_view number(text.data(), static_cast<size_t>(made.ptr - text.data()));
-  const size_t exponent = number.find('e');
-  if (exponent == std::string_view::npos) {
-    out += number;
-    if (number.find('.') == std::string_view::npos) out += ".0";
-    return;
-  }
-  out += number.substr(0, exponent + 1);
-  size_t digits = exponent + 1;
-  if (number[digits] == '-') out += number[digits];
-  if (number[digits] == '-' || number[digits] == '+') ++digits;
-  while (digits + 1 < number.size() && number[digits] == '0') ++digits;
-  out += number.substr(digits);
+void append_integer(std::string& out, json_int_t value) {
+  std::array<char, json_number_text_bytes> text{};
+  out.append(text.data(), write_json_integer(text.data(), value));
 }
 
-void append_integer(std::string& out, json_int_t value) {
-  std::array<char, 24> text{};
-  const std::to_chars_result made = std::to_chars(text.data(), text.data() + text.size(), value);
-  out.append(text.data(), made.ptr);
+void append_real(std::string& out, double value) {
+  std::array<char, json_number_text_bytes> text{};
+  out.append(text.data(), write_json_real(text.data(), value));
 }
 
 bool is_ascii(std::string_view text) {

@@ -1,4 +1,4 @@
-#include "mask_path.h"
+#include "in_place_masks.h"
 
 namespace {
 
@@ -45,5 +45,12 @@ void mask_json_path(json_t* value, const char* const* components, const char* re
     }
     value = json_object_get(value, component);
     if (value == nullptr) return;
+  }
+}
+
+void apply_masks(json_t* document, std::span<const mask_entry> masks) {
+  for (const mask_entry& mask : masks) {
+    const string_vector components = mask_components(mask);
+    mask_json_path(document, components.get(), mask.replacement);
   }
 }

@@ -1,4 +1,4 @@
-#include "mask_path.h"
+#include "in_place_masks.h"
 
 #include <gtest/gtest.h>
 

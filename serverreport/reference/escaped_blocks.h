@@ -1,20 +1,13 @@
-// A serialised document on its way to the report, escaped one block at a
-// time, so that no document's whole text is ever held.
-#ifndef SERVERREPORT_ESCAPED_BLOCKS_H_
-#define SERVERREPORT_ESCAPED_BLOCKS_H_
+// A serialised document on its way to the report as jansson's dump gives
+// it, escaped one block at a time: how the report wrote its documents before
+// it wrote them straight from the tree, kept as what that writing must equal.
+#ifndef SERVERREPORT_REFERENCE_ESCAPED_BLOCKS_H_
+#define SERVERREPORT_REFERENCE_ESCAPED_BLOCKS_H_
 
 #include <cstddef>
 #include <memory>
 
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-// Blocks of a few bytes, so that every input the fuzzer makes crosses many
-// block boundaries, with characters of every length across them.
-constexpr size_t document_block_bytes = 16;
-#else
-// Large enough that writing costs nothing beside the dump itself, small
-// enough to stay in the cache while it is escaped.
-constexpr size_t document_block_bytes = size_t{64} << 10;
-#endif
+#include "document_blocks.h"
 
 // Gathers a JSON text as jansson's json_dump_callback gives it, in pieces of
 // any size, into blocks of `block_bytes` (at least 4), and hands each block to
@@ -47,4 +40,4 @@ class escaped_blocks {
   bool handed_over_ = false;
 };
 
-#endif  // SERVERREPORT_ESCAPED_BLOCKS_H_
+#endif  // SERVERREPORT_REFERENCE_ESCAPED_BLOCKS_H_
