@@ -22,13 +22,16 @@ struct kept {
   json_ref tree;
 };
 
-// One tree at a time, freed at process exit at the latest, so that nothing
-// of it is left for a leak checker. Any thread may fetch at any time.
+// One tree at a time. Any thread may fetch at any time. The slot is never
+// destroyed: a tree still kept when the process ends goes with the process,
+// as a caller's last document would have gone had it not been released,
+// instead of node by node at exit (a tenth of a report's time on a large
+// configuration). A leak checker finds it still reachable from here.
 struct kept_slot {
   std::mutex guard;
   std::optional<kept> tree;
 };
-kept_slot slot;
+kept_slot& slot = *new kept_slot;  // NOLINT(cppcoreguidelines-owning-memory)
 
 bool same_name(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
