@@ -77,13 +77,23 @@ json_t* document_index::find_resource(const char* collection, const char* key, c
 
 void document_index::build_schedule(json_t* selections, json_t* schedulable) {
   // Where several source selections share an id, the first is the one a
-  // look-up finds, and the one that counts.
+  // look-up finds, and the one that counts. Each selection's source is read
+  // in the same pass, in the selections' order: read later, through the
+  // schedulable selections, every selection would be a wait on memory.
+  struct selection_found {
+    element_ref selection;
+    std::string_view source_id;  // within the document, which no one changes meanwhile
+    bool names_a_source;
+  };
   element_refs refs;
-  text_map<element_ref> first_selection(size_of(selections));
+  text_map<selection_found> first_selection(size_of(selections));
   walk_collection(selections, [&](size_t position, std::string_view name, json_t* selection) {
     std::string_view id;
-    if (string_member(selection, "id", &id))
-      first_selection.add_first(id, refs.make(position, name, selection));
+    if (!string_member(selection, "id", &id)) return false;
+    selection_found found{refs.make(position, name, selection), {}, false};
+    found.names_a_source =
+        string_member(json_object_get(selection, "source"), "id", &found.source_id);
+    first_selection.add_first(id, found);
     return false;
   });
   auto schedule = std::make_unique<schedule_index>(
@@ -91,13 +101,11 @@ void document_index::build_schedule(json_t* selections, json_t* schedulable) {
                      text_map<std::pair<element_ref, element_ref>>(size_of(schedulable))});
   walk_collection(schedulable, [&](size_t position, std::string_view name, json_t* entry) {
     std::string_view selection_id;
-    std::string_view source_id;
     if (!string_member(member(entry, "sourceSelection"), "id", &selection_id)) return false;
-    const element_ref* selection = first_selection.find(selection_id);
-    if (selection != nullptr &&
-        string_member(json_object_get(selection->element, "source"), "id", &source_id))
-      schedule->by_source.add_first(source_id,
-                                    {*selection, schedule->refs.make(position, name, entry)});
+    const selection_found* selection = first_selection.find(selection_id);
+    if (selection != nullptr && selection->names_a_source)
+      schedule->by_source.add_first(
+          selection->source_id, {selection->selection, schedule->refs.make(position, name, entry)});
     return false;
   });
   schedule_ = std::move(schedule);

@@ -97,6 +97,14 @@ class matcher {
   // so raw bytes need only be compared.
   bool string(const char* expected, size_t size) {
     ++at_;
+    // Nearly every string of a document is written as its bytes alone: the
+    // text holds them and then the closing quote, and none of them is one
+    // that a JSON string must escape.
+    if (static_cast<size_t>(end_ - at_) > size && at_[size] == '"' &&
+        std::memcmp(at_, expected, size) == 0 && !holds_escaped(at_, size)) {
+      at_ += size + 1;
+      return true;
+    }
     size_t matched = 0;
     while (at_ != end_) {
       const char byte = *at_++;
@@ -113,6 +121,28 @@ class matcher {
           std::memcmp(expected + matched, decoded, length) != 0)
         return false;
       matched += length;
+    }
+    return false;
+  }
+
+  // Whether any of the `size` bytes at `text` is a quote, a backslash or a
+  // control character, eight bytes at a time.
+  static bool holds_escaped(const char* text, size_t size) {
+    constexpr uint64_t ones = 0x0101010101010101U;
+    constexpr uint64_t highs = 0x8080808080808080U;
+    const auto any_zero = [](uint64_t word) { return ((word - ones) & ~word & highs) != 0; };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text + at, 8);
+      // A byte below 0x20 has no bit of 0xE0; a quote or a backslash becomes 0.
+      if (any_zero(word & (0xE0 * ones)) || any_zero(word ^ ('"' * ones)) ||
+          any_zero(word ^ ('\\' * ones)))
+        return true;
+    }
+    for (; at < size; ++at) {
+      const auto byte = static_cast<unsigned char>(text[at]);
+      if (byte < 0x20 || byte == '"' || byte == '\\') return true;
     }
     return false;
   }
