@@ -1,5 +1,6 @@
-// The four document fetches: each reads its file anew, so no two callers
-// ever share a document.
+// The four document fetches: each reads its file anew, and no two callers
+// ever hold one document at once (a tree comes back only once released,
+// kept_tree.h).
 #include <cerrno>
 #include <cstdlib>
 
