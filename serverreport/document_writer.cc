@@ -26,6 +26,9 @@ class document_writer {
   bool write_value(const json_t* value, unsigned depth);
   bool write_object(const json_t* object, unsigned depth);
   bool write_array(const json_t* array, unsigned depth);
+  // An array's brackets and layout, each element written by `write_element`.
+  template <typename WriteElement>
+  bool write_elements(const json_t* array, unsigned depth, WriteElement write_element);
 
   // The values that masks reach, at `level` masks deep.
   bool write_masked(const json_t* value, unsigned depth, std::span<const mask_step> steps,
@@ -152,6 +155,13 @@ bool document_writer::write_object(const json_t* object, unsigned depth) {
 }
 
 bool document_writer::write_array(const json_t* array, unsigned depth) {
+  return write_elements(array, depth,
+                        [&](const json_t* element) { return write_value(element, depth + 1); });
+}
+
+template <typename WriteElement>
+bool document_writer::write_elements(const json_t* array, unsigned depth,
+                                     WriteElement write_element) {
   if (!enter(array)) return false;
   const size_t size = json_array_size(array);
   if (size == 0) {
@@ -162,7 +172,7 @@ bool document_writer::write_array(const json_t* array, unsigned depth) {
   write_text("[");
   for (size_t i = 0; i < size; ++i) {
     write_line_start(i == 0, depth + 1);
-    if (!write_value(json_array_get(array, i), depth + 1)) return false;
+    if (!write_element(json_array_get(array, i))) return false;
   }
   write_line_start(true, depth);
   write_text("]");
@@ -180,29 +190,15 @@ bool document_writer::write_masked(const json_t* value, unsigned depth,
 
 bool document_writer::write_masked_array(const json_t* array, unsigned depth,
                                          std::span<const mask_step> steps, size_t level) {
-  if (!enter(array)) return false;
   member_fates& fates = levels_[level];
   fates.reach(masks_, array, steps);
-  const size_t size = json_array_size(array);
-  if (size == 0) {
-    write_text("[]");
-    leave(array);
-    return true;
-  }
-  write_text("[");
-  for (size_t i = 0; i < size; ++i) {
-    write_line_start(i == 0, depth + 1);
-    const json_t* element = json_array_get(array, i);
+  return write_elements(array, depth, [&](const json_t* element) {
     // The wildcard enters the elements that are objects, and nothing else
     // enters an array's elements.
     const std::span<const mask_step> inner =
         json_is_object(element) ? fates.wildcard_steps() : std::span<const mask_step>();
-    if (!write_masked(element, depth + 1, inner, level + 1)) return false;
-  }
-  write_line_start(true, depth);
-  write_text("]");
-  leave(array);
-  return true;
+    return write_masked(element, depth + 1, inner, level + 1);
+  });
 }
 
 bool document_writer::write_masked_object(const json_t* object, unsigned depth,
