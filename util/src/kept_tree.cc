@@ -1,5 +1,7 @@
 #include "kept_tree.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -42,7 +44,12 @@ json_t* take_kept_tree(const char* name, const file_identity& file,
   const std::scoped_lock lock(slot.guard);
   if (!slot.tree) return nullptr;
   if (!same_name(slot.tree->name, name)) {
-    if (text.size() > slot.tree->text_size / small_beside) slot.tree.reset();
+    if (text.size() > slot.tree->text_size / small_beside) {
+      slot.tree.reset();
+      // Freed, its pages would stay with the process while simdjson's
+      // buffers for the new text take pages of their own beside them.
+      (void)malloc_trim(0);
+    }
     return nullptr;
   }
   json_t* const tree = slot.tree->tree.get();
