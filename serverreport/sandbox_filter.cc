@@ -77,10 +77,10 @@ constexpr uint32_t thread_flags = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGH
                                   CLONE_SYSVSEM | CLONE_SETTLS | CLONE_PARENT_SETTID |
                                   CLONE_CHILD_CLEARTID;
 
-// One line a call. The library's fetches ask the opener for each document
-// and read what it hands over; the rest is the C library's: memory, threads,
-// signals, abort, and GLib's abort message. Nothing is opened: every file the
-// report reads was opened for it.
+// One line a call, beside shared_calls below. The library's fetches ask the
+// opener for each document and read what it hands over; the rest is the C
+// library's: memory, threads, signals, abort, and GLib's abort message. Nothing is opened: every
+// file the report reads was opened for it.
 constexpr call_rule report_calls[] = {
     allow(SYS_read),
     allow(SYS_pread64),
@@ -90,28 +90,13 @@ constexpr call_rule report_calls[] = {
     allow_if(SYS_write, is(0, STDERR_FILENO)),
     allow_if(SYS_writev, is(0, STDOUT_FILENO)),  // the C library's fatal messages
     allow_if(SYS_writev, is(0, STDERR_FILENO)),
-    allow(SYS_close),
     allow(SYS_lseek),
-    allow(SYS_newfstatat),
-#ifdef SYS_fstat
-    allow(SYS_fstat),
-#endif
-    allow_if(SYS_sendmsg, opener_socket(0)),
-    allow_if(SYS_recvmsg, opener_socket(0)),
     allow_if(SYS_wait4, opener_process(0)),  // the opener, reaped at the end
-    allow(SYS_brk),
-    allow_if(SYS_mmap, not_executable(2)),
-    allow_if(SYS_mprotect, not_executable(2)),
-    allow(SYS_munmap),
-    allow(SYS_mremap),
-    allow(SYS_madvise),
     allow(SYS_futex),
     allow(SYS_set_robust_list),
     allow(SYS_rseq),
     allow_if(SYS_clone, is(0, thread_flags)),
     answer(SYS_clone3, ENOSYS),
-    allow(SYS_exit),
-    allow(SYS_exit_group),
     // The handler of a refused call stays: a new one could make a refusal
     // pass unseen.
     allow_if(SYS_rt_sigaction, is_not(0, SIGSYS)),
@@ -128,20 +113,13 @@ constexpr call_rule report_calls[] = {
     allow(SYS_getpeername),
 };
 
-// The opener's calls: a request in, the library's walk of the path to the
-// document (from the working directory for a relative one, each directory's
-// ACL read), the switch of its file-system identity and capabilities around
-// the open, the open itself, the descriptor out, and the memory its strings
-// take. It reads no file's bytes.
+// The opener's calls, beside shared_calls below: the library's walk of the
+// path to the document (from the working directory for a relative one, each
+// directory's ACL read), the switch of its file-system identity and
+// capabilities around the open, and the open itself. It reads no file's
+// bytes.
 constexpr call_rule opener_calls[] = {
-    allow_if(SYS_recvmsg, opener_socket(0)),
-    allow_if(SYS_sendmsg, opener_socket(0)),
     allow_if(SYS_openat, without(2, write_flags)),
-    allow(SYS_newfstatat),
-#ifdef SYS_fstat
-    allow(SYS_fstat),
-#endif
-    allow(SYS_close),
     allow(SYS_readlinkat),
     allow(SYS_getcwd),
     allow(SYS_getxattr),
@@ -152,6 +130,19 @@ constexpr call_rule opener_calls[] = {
     allow(SYS_setfsgid),
     allow(SYS_capget),
     allow(SYS_capset),
+};
+
+// What both processes do alike: ask and answer over the socket between
+// them, look at and close the descriptors that pass, take and give back
+// memory (none of it executable), and end.
+constexpr call_rule shared_calls[] = {
+    allow_if(SYS_sendmsg, opener_socket(0)),
+    allow_if(SYS_recvmsg, opener_socket(0)),
+    allow(SYS_newfstatat),
+#ifdef SYS_fstat
+    allow(SYS_fstat),
+#endif
+    allow(SYS_close),
     allow(SYS_brk),
     allow_if(SYS_mmap, not_executable(2)),
     allow_if(SYS_mprotect, not_executable(2)),
@@ -314,6 +305,7 @@ report_filter build_filter(const call_rule (&calls)[count], const filter_setting
   out.give(SECCOMP_RET_KILL_PROCESS);
 #endif
   for (const call_rule& rule : calls) write_rule(out, rule, settings);
+  for (const call_rule& rule : shared_calls) write_rule(out, rule, settings);
 #ifdef VELMAR_SANITIZER_RUNTIME
   for (const call_rule& rule : sanitizer_calls) write_rule(out, rule, settings);
 #endif

@@ -30,16 +30,27 @@ struct reply {
   std::int32_t status;
 };
 
+// Room for the one descriptor a reply carries.
+using descriptor_room = std::array<char, CMSG_SPACE(sizeof(int))>;
+
+// A message of the one part `part`, with `room` for a descriptor where given.
+msghdr message_of(iovec* part, descriptor_room* room = nullptr) {
+  msghdr message{};
+  message.msg_iov = part;
+  message.msg_iovlen = 1;
+  if (room != nullptr) {
+    message.msg_control = room->data();
+    message.msg_controllen = room->size();
+  }
+  return message;
+}
+
 int send_reply(int socket, int status, int fd) {
   reply answer{status};
   iovec part{&answer, sizeof answer};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+  alignas(cmsghdr) descriptor_room room{};
+  msghdr message = message_of(&part, fd >= 0 ? &room : nullptr);
   if (fd >= 0) {
-    message.msg_control = control.data();
-    message.msg_controllen = control.size();
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -62,9 +73,7 @@ int serve_document_openings(int socket, const char* (*directory)()) {
     // kernel, unseen.
     std::array<unsigned char, 2> request{};
     iovec part{request.data(), request.size()};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
+    msghdr message = message_of(&part);
     const ssize_t length = recvmsg(socket, &message, 0);
     if (length == 0) return 0;
     if (length < 0) {
@@ -95,9 +104,7 @@ int open_elsewhere(const char* name, file_descriptor* opened) {
   const auto number = static_cast<unsigned char>(std::distance(document_names.begin(), known));
   unsigned char request = number;
   iovec request_part{&request, 1};
-  msghdr request_message{};
-  request_message.msg_iov = &request_part;
-  request_message.msg_iovlen = 1;
+  const msghdr request_message = message_of(&request_part);
   for (;;) {
     if (sendmsg(socket, &request_message, MSG_NOSIGNAL) == 1) break;
     if (errno == EINTR) continue;
@@ -105,12 +112,8 @@ int open_elsewhere(const char* name, file_descriptor* opened) {
   }
   reply answer{not_a_document};
   iovec part{&answer, sizeof answer};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-  message.msg_control = control.data();
-  message.msg_controllen = control.size();
+  alignas(cmsghdr) descriptor_room room{};
+  msghdr message = message_of(&part, &room);
   ssize_t length = 0;
   for (;;) {
     length = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);

@@ -113,7 +113,7 @@ bool memory_available(size_t bytes) {
 class tree_builder {
  public:
   explicit tree_builder(const simdjson::dom::document& document)
-      : base_(document.string_buf.get()), released_(page_below(base_) + page_size()) {}
+      : base_(document.string_buf.get()), released_(page_below(base_) + page_size_) {}
 
   json_t* tree_of(simdjson::dom::element element) {
     switch (element.type()) {
@@ -205,15 +205,16 @@ class tree_builder {
     return reinterpret_cast<const unsigned char*>(text.data());
   }
   static constexpr std::ptrdiff_t release_stretch = std::ptrdiff_t{1} << 20;
-  static std::ptrdiff_t page_size() { return sysconf(_SC_PAGESIZE); }
   // Where the page that holds `at` begins, counted from the buffer's start:
   // below 0 for the buffer's first page.
   std::ptrdiff_t page_below(const unsigned char* at) const {
     const auto within_page = static_cast<std::ptrdiff_t>(reinterpret_cast<uintptr_t>(at) &
-                                                         static_cast<uintptr_t>(page_size() - 1));
+                                                         static_cast<uintptr_t>(page_size_ - 1));
     return (at - base_) - within_page;
   }
 
+  // Asked once: every string copied asks where its page begins.
+  const std::ptrdiff_t page_size_ = sysconf(_SC_PAGESIZE);
   unsigned char* const base_;
   // What has gone: from the buffer's start, its first page that begins
   // within it, to here.
