@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "element_prefetch.h"
 #include "json_owner.h"
 
 // The member `name` of an object; null otherwise.
@@ -34,7 +35,11 @@ template <typename Visit>
 void array_walk(const json_t* array, Visit visit) {
   size_t index = 0;
   json_t* element = nullptr;
-  json_array_foreach(array, index, element) { visit(element); }
+  json_array_foreach(array, index, element) {
+    // A few elements ahead, so that the waits for them overlap.
+    prefetch_element(array, index + 4);
+    visit(element);
+  }
 }
 
 #endif  // SERVERREPORT_CONFIG_READING_H_

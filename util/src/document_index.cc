@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collection_walk.h"
+#include "element_prefetch.h"
 
 namespace {
 
@@ -67,6 +68,9 @@ json_t* document_index::find_resource(const char* collection, const char* key, c
   const collection_index* index = &index_of(collection, key, now);
   const element_ref* found = index->first_by_key.find(wanted);
   if (found == nullptr) return nullptr;
+  // The check below reads the element a value at a time, and the caller
+  // goes on to read more of it.
+  prefetch_element(now, found->position);
   json_t* element = index->refs.now(now, *found);
   if (element != nullptr && text_equals(member(element, key), value, wanted.size())) return element;
   // The document changed since it was indexed: index it as it is now.
@@ -120,6 +124,9 @@ int document_index::source_is_schedulable(const char* source_id) {
   const std::string_view wanted(source_id);
   const auto* witness = schedule_->by_source.find(wanted);
   if (witness == nullptr) return 0;
+  // Both selections at once: the check reads each a value at a time.
+  prefetch_element(selections, witness->first.position);
+  prefetch_element(schedulable, witness->second.position);
   // The two selections that made the source schedulable, as the document
   // holds them now: the one must still name the source, the other the one.
   const json_t* selection = schedule_->refs.now(selections, witness->first);
