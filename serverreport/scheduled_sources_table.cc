@@ -2,6 +2,11 @@
 
 #include <velmarutils.h>
 
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+#include "cell_fill.h"
 #include "config_reading.h"
 #include "fetch.h"
 #include "output.h"
@@ -10,10 +15,23 @@
 namespace {
 
 // Every line of this table begins with its line break, so the table ends
-// without one.
-constexpr const char row_format[] = "\n%-40s %-33s %-20s %-20s";
+// without one. The cells are filled as "%-40s %-33s %-20s %-20s" fills them.
+constexpr size_t column_widths[] = {40, 33, 20, 20};
 
-void print_selection_row(json_t* configuration, const json_t* entry) {
+// The line of `cells`, one a column, in `line`.
+void write_line(std::string& line, std::initializer_list<const char*> cells) {
+  line.assign(1, '\n');
+  const size_t* width = std::begin(column_widths);
+  for (const char* cell : cells) {
+    if (width != std::begin(column_widths)) line += ' ';
+    const size_t from = line.size();
+    line += cell;
+    fill_cell(line, from, *width++, cell_alignment::left);
+  }
+  write_out(line.data(), line.size());
+}
+
+void print_selection_row(json_t* configuration, const json_t* entry, std::string& line) {
   // Each link is followed with whatever the one before gave, absent
   // included: the row is written whatever the chain finds.
   const char* selection_id = as_text(object_step(object_step(entry, "sourceSelection"), "id"));
@@ -23,10 +41,10 @@ void print_selection_row(json_t* configuration, const json_t* entry) {
   const json_t* source = util_conf_find_resource(configuration, "sources", "id", source_id);
   const char* device_id = as_text(object_step(object_step(source, "device"), "id"));
   const json_t* device = util_conf_find_resource(configuration, "devices", "id", device_id);
-  print_out(row_format, text_cell(object_step(entry, "id")).c_str(),
-            text_cell(object_step(entry, "niceName")).c_str(),
-            text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str(),
-            text_cell(object_step(source, "registeredName")).c_str());
+  write_line(line, {text_cell(object_step(entry, "id")).c_str(),
+                    text_cell(object_step(entry, "niceName")).c_str(),
+                    text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str(),
+                    text_cell(object_step(source, "registeredName")).c_str()});
 }
 
 }  // namespace
@@ -42,7 +60,8 @@ void print_scheduled_sources() {
   print_out("%s",
             "\nTo find out if one of these sources are being scheduled for background music, "
             "search for the uuid of the source in the audio scheduler agenda.");
-  print_out(row_format, "UUID", "name", "ipAddress", "source");
+  std::string line;
+  write_line(line, {"UUID", "name", "ipAddress", "source"});
   array_walk(selections,
-             [&](const json_t* entry) { print_selection_row(configuration.get(), entry); });
+             [&](const json_t* entry) { print_selection_row(configuration.get(), entry, line); });
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "cell_fill.h"
+
 // How a cell is read from its source's member.
 enum class cell_reading : std::uint8_t {
   text,     // a JSON string, escaped (printable_text.h: text_cell)
@@ -19,10 +21,6 @@ enum class cell_reading : std::uint8_t {
   json,     // any value's one-line JSON text (json_cell)
   answer,   // whether the source is schedulable, asked on each device's walk
 };
-
-// As printf's "%-*s" and "%*s" fill a text: with blanks up to the width,
-// counted in bytes, and never cut.
-enum class cell_alignment : std::uint8_t { left, right };
 
 struct source_column {
   const char* heading;
@@ -62,8 +60,12 @@ inline constexpr size_t answer_column = static_cast<size_t>(
     std::find_if(std::begin(source_columns), std::end(source_columns), is_answer) -
     std::begin(source_columns));
 
-// Fills the text that begins at `from` in `line` with blanks to `width`.
-void fill_cell(std::string& line, size_t from, size_t width, cell_alignment alignment);
+// The bytes of a row whose every cell fits its width: the least a row takes.
+inline constexpr size_t least_row_bytes = [] {
+  size_t bytes = 0;
+  for (const source_column& column : source_columns) bytes += column.width + 1;
+  return bytes;
+}();
 
 // Fills the cell of `column` whose text begins at `from` in `line`, and ends
 // it: with the blank between two columns, or the line break after the last.

@@ -77,6 +77,11 @@ source_rows::source_rows(const json_t* sources, sources_index& devices) {
     cell = schedulable ? "true" : "false";
     end_cell(cell, 0, answer_column);
   }
+  // Room for every row from the start: the text of a large site would
+  // otherwise be copied whole each time it outgrew its room.
+  const size_t expected_rows = json_array_size(sources);
+  text_.reserve(expected_rows * least_row_bytes);
+  rows_.reserve(expected_rows);
   array_walk(sources, [&](const json_t* source) { add(source, devices); });
 }
 

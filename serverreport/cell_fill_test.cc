@@ -1,4 +1,4 @@
-#include "source_columns.h"
+#include "cell_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 // Each cell is filled as printf fills a "%-*s" or "%*s", also where the
 // line holds other cells before it and where the text is as wide as its
 // column or wider.
-TEST(SourceColumns, CellsFillAsPrintfFillsThem) {
+TEST(CellFill, CellsFillAsPrintfFillsThem) {
   const struct {
     const char* before;
     const char* text;
