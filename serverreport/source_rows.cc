@@ -49,7 +49,8 @@ void append_json_cell(std::string& out, const json_t* value) {
 void append_cell_text(std::string& out, cell_reading reading, const json_t* value) {
   switch (reading) {
     case cell_reading::text:
-      out += text_cell(value).c_str();
+      // As text_cell prints it, without a copy of its own.
+      append_escaped(out, shown(as_text(value)), c0_controls::escaped);
       return;
     case cell_reading::integer: {
       char digits[24];
@@ -87,16 +88,18 @@ source_rows::source_rows(const json_t* sources, sources_index& devices) {
 
 void source_rows::add(const json_t* source, sources_index& devices) {
   source_members members;
-  const char* key = nullptr;
-  size_t key_length = 0;
-  json_t* value = nullptr;
-  json_object_keylen_foreach(const_cast<json_t*>(source), key, key_length, value) {
-    members.take(std::string_view(key, key_length), value);
+  // The iterator functions take a non-const object but do not change it.
+  auto* walked = const_cast<json_t*>(source);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  for (void* member = json_object_iter(walked); member != nullptr;
+       member = json_object_iter_next(walked, member)) {
+    members.take(std::string_view(json_object_iter_key(member), json_object_iter_key_len(member)),
+                 json_object_iter_value(member));
   }
 
   const char* device_id = as_text(object_step(members.device, "id"));
   // A source that no device lists is never printed, and takes no room.
-  if (!devices.lists(device_id)) return;
+  std::vector<size_t>* device_rows = devices.positions_of(device_id);
+  if (device_rows == nullptr) return;
   row r{as_text(members.id), device_id, text_.size(), 0, 0};
   for (size_t column = 0; column < std::size(source_columns); ++column) {
     const source_column& shown = source_columns[column];
@@ -111,7 +114,7 @@ void source_rows::add(const json_t* source, sources_index& devices) {
     end_cell(text_, from, column);
   }
   r.end = text_.size();
-  devices.add(device_id, rows_.size());
+  device_rows->push_back(rows_.size());
   rows_.push_back(r);
 }
 

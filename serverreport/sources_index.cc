@@ -12,17 +12,15 @@ sources_index::sources_index(const json_t* devices) {
   });
 }
 
-bool sources_index::lists(const char* device_id) const {
-  return device_id == nullptr ? lists_absent_id_ : by_device_id_.contains(device_id);
+std::vector<size_t>* sources_index::positions_of(const char* device_id) {
+  if (device_id == nullptr) return lists_absent_id_ ? &without_device_id_ : nullptr;
+  auto found = by_device_id_.find(device_id);
+  return found != by_device_id_.end() ? &found->second : nullptr;
 }
 
 void sources_index::add(const char* device_id, size_t position) {
-  if (device_id == nullptr) {
-    if (lists_absent_id_) without_device_id_.push_back(position);
-    return;
-  }
-  auto found = by_device_id_.find(device_id);
-  if (found != by_device_id_.end()) found->second.push_back(position);
+  std::vector<size_t>* positions = positions_of(device_id);
+  if (positions != nullptr) positions->push_back(position);
 }
 
 const std::vector<size_t>& sources_index::on_device(const char* device_id) const {

@@ -17,8 +17,9 @@ class sources_index {
   // are kept; the texts must outlive the index.
   explicit sources_index(const json_t* devices);
 
-  // Whether some device has the id `device_id` (null: an absent one).
-  bool lists(const char* device_id) const;
+  // The positions of the sources kept for the device id `device_id` (null:
+  // an absent one), for the caller to add to; null where no device has it.
+  std::vector<size_t>* positions_of(const char* device_id);
 
   // Adds the source at `position` whose "device" -> "id" is the text
   // `device_id`, null where it is absent, where some device has that id.

@@ -3,6 +3,7 @@
 #include <velmarutils.h>
 
 #include <string>
+#include <vector>
 
 #include "config_reading.h"
 #include "fetch.h"
@@ -29,7 +30,13 @@ void print_sources() {
     print_out("\nSources on the device with ip: %s\n\n",
               text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str());
     write_out(headings.data(), headings.size());
-    for (const size_t row : sources.on_device(as_text(object_step(device, "id"))))
+    const std::vector<size_t>& on_device = sources.on_device(as_text(object_step(device, "id")));
+    for (size_t at = 0; at < on_device.size(); ++at) {
+      // The ids lie in the document, far apart: the one a few rows on is
+      // asked for while this one is answered.
+      if (at + 8 < on_device.size()) __builtin_prefetch(rows.id(on_device[at + 8]));
+      const size_t row = on_device[at];
       rows.print(row, util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
+    }
   });
 }

@@ -98,8 +98,31 @@ void append_escape(std::string& out, char32_t code_point) {
 
 }  // namespace
 
+namespace {
+
+// Appends [held, end) to `out` escaped, `held` being its first character to
+// escape.
+void append_from_held(std::string& out, const unsigned char* held, const unsigned char* end,
+                      c0_controls c0) {
+  const unsigned char* run = held;
+  while (held != end) {
+    out.append(run, held);
+    const held_back character = held_back_at(held, end, c0);
+    append_escape(out, character.code_point);
+    run = held + character.length;
+    held = find_held_back(run, end, c0);
+  }
+  out.append(run, end);
+}
+
+const unsigned char* bytes_of(std::string_view text) {
+  return reinterpret_cast<const unsigned char*>(text.data());
+}
+
+}  // namespace
+
 std::optional<std::string> escaped_copy(std::string_view text, c0_controls c0) {
-  const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const begin = bytes_of(text);
   const unsigned char* const end = begin + text.size();
   const unsigned char* held = find_held_back(begin, end, c0);
   if (held == end) return std::nullopt;
@@ -107,14 +130,15 @@ std::optional<std::string> escaped_copy(std::string_view text, c0_controls c0) {
   std::string escaped;
   // Room for a few escapes; a text full of them grows as it must.
   escaped.reserve(text.size() + 16);
-  const unsigned char* run = begin;
-  while (held != end) {
-    escaped.append(run, held);
-    const held_back character = held_back_at(held, end, c0);
-    append_escape(escaped, character.code_point);
-    run = held + character.length;
-    held = find_held_back(run, end, c0);
-  }
-  escaped.append(run, end);
+  escaped.append(begin, held);
+  append_from_held(escaped, held, end, c0);
   return escaped;
+}
+
+void append_escaped(std::string& out, std::string_view text, c0_controls c0) {
+  const unsigned char* const begin = bytes_of(text);
+  const unsigned char* const end = begin + text.size();
+  const unsigned char* held = find_held_back(begin, end, c0);
+  out.append(begin, held);
+  if (held != end) append_from_held(out, held, end, c0);
 }

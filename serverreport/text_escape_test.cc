@@ -60,6 +60,10 @@ const escape_case escape_cases[] = {
 std::string applied(const char* text, c0_controls c0, bool& copied) {
   const std::optional<std::string> escaped = escaped_copy(text, c0);
   copied = escaped.has_value();
+  // Appended to what a line holds already, the text reads the same.
+  std::string line = "cell ";
+  append_escaped(line, text, c0);
+  EXPECT_EQ(line, "cell " + escaped.value_or(text));
   return escaped.value_or(text);
 }
 
