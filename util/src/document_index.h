@@ -32,7 +32,8 @@ class document_index {
   // The answers of the scans for the document as it was indexed. An object
   // given is checked against the document as it is now, and where it no
   // longer matches, the part of the index that gave it is built again. None
-  // of the texts is null. Throw std::bad_alloc while building.
+  // of the texts is null. Throw std::bad_alloc, or std::length_error for
+  // texts beyond 4 GiB, while building.
   json_t* find_resource(const char* collection, const char* key, const char* value);
   int source_is_schedulable(const char* source_id);
 

@@ -1,12 +1,18 @@
 // A table from texts to values that holds its own copy of every text: once
 // built it reads nothing of the document the texts came from, so a document
 // changed or released since can never make it read freed memory.
+//
+// A value lies in its hash slot, beside the hash and the place of its text:
+// a look-up in a table far larger than the caches waits on memory for the
+// slot and for the text, and for nothing else.
 #ifndef VELMARUTILS_TEXT_MAP_H_
 #define VELMARUTILS_TEXT_MAP_H_
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,61 +24,58 @@ class text_map {
   explicit text_map(size_t expected) { resize_slots(std::bit_ceil(2 * expected + 2)); }
 
   // Maps `text` to `value` unless it is mapped already: the first stays.
-  // Throws std::bad_alloc, leaving the table as it was.
+  // Throws std::bad_alloc, or std::length_error where the texts together
+  // would pass 4 GiB, leaving the table as it was.
   void add_first(std::string_view text, const Value& value) {
     const size_t hash = std::hash<std::string_view>{}(text);
     size_t at = hash & mask_;
-    for (; slots_[at].entry != empty; at = (at + 1) & mask_)
-      if (slots_[at].hash == hash && text_of(entries_[slots_[at].entry]) == text) return;
-    if (2 * (entries_.size() + 1) > slots_.size()) {
+    for (; slots_[at].length != empty; at = (at + 1) & mask_)
+      if (slots_[at].hash == hash && text_of(slots_[at]) == text) return;
+    if (2 * (used_ + 1) > slots_.size()) {
       grow();
       add_first(text, value);
       return;
     }
+    if (text.size() > most_text_bytes - texts_.size()) throw std::length_error("text_map: texts");
     const size_t offset = texts_.size();
     texts_.append(text);
-    try {
-      entries_.push_back({offset, text.size(), value});
-    } catch (...) {
-      texts_.resize(offset);
-      throw;
-    }
-    slots_[at] = {hash, entries_.size() - 1};
+    slots_[at] = {hash, static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size()), value};
+    ++used_;
   }
 
-  // The value mapped to `text`, or null.
+  // The value mapped to `text`, or null; valid until the next add_first.
   const Value* find(std::string_view text) const {
     const size_t hash = std::hash<std::string_view>{}(text);
-    for (size_t at = hash & mask_; slots_[at].entry != empty; at = (at + 1) & mask_) {
-      const entry& e = entries_[slots_[at].entry];
-      if (slots_[at].hash == hash && text_of(e) == text) return &e.value;
+    for (size_t at = hash & mask_; slots_[at].length != empty; at = (at + 1) & mask_) {
+      const slot& s = slots_[at];
+      if (s.hash == hash && text_of(s) == text) return &s.value;
     }
     return nullptr;
   }
 
  private:
-  static constexpr size_t empty = ~size_t{0};
+  // A length no text has: the texts together stay below it.
+  static constexpr uint32_t empty = ~uint32_t{0};
+  static constexpr size_t most_text_bytes = empty - 1;
+
   struct slot {
     size_t hash;
-    size_t entry;
-  };
-  struct entry {
-    size_t offset;
-    size_t length;
+    uint32_t offset;  // in texts_
+    uint32_t length;  // `empty` for a slot that holds nothing
     Value value;
   };
 
-  std::string_view text_of(const entry& e) const {
-    return std::string_view(texts_).substr(e.offset, e.length);
+  std::string_view text_of(const slot& s) const {
+    return std::string_view(texts_).substr(s.offset, s.length);
   }
 
   void resize_slots(size_t count) {
-    std::vector<slot> slots(count, slot{0, empty});
+    std::vector<slot> slots(count, slot{0, 0, empty, Value{}});
     const size_t mask = count - 1;
     for (const slot& s : slots_) {
-      if (s.entry == empty) continue;
+      if (s.length == empty) continue;
       size_t at = s.hash & mask;
-      while (slots[at].entry != empty) at = (at + 1) & mask;
+      while (slots[at].length != empty) at = (at + 1) & mask;
       slots[at] = s;
     }
     slots_.swap(slots);
@@ -82,8 +85,8 @@ class text_map {
   void grow() { resize_slots(2 * slots_.size()); }
 
   std::string texts_;
-  std::vector<entry> entries_;
   std::vector<slot> slots_;
+  size_t used_ = 0;
   size_t mask_ = 0;
 };
 
