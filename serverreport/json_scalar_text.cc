@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "json_escape.h"
 #include "json_number_text.h"
 
 namespace {
@@ -27,7 +28,6 @@ bool is_ascii(std::string_view text) {
 // As jansson quotes a string: '"' and '\' escaped, the C0 controls as their
 // letter escape or \u and four upper-case hex digits, nothing else changed.
 void append_quoted(std::string& out, std::string_view text) {
-  static constexpr char hex_digits[] = "0123456789ABCDEF";
   out += '"';
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -35,32 +35,8 @@ void append_quoted(std::string& out, std::string_view text) {
       out += c;
       continue;
     }
-    out += '\\';
-    switch (c) {
-      case '"':
-      case '\\':
-        out += c;
-        break;
-      case '\b':
-        out += 'b';
-        break;
-      case '\f':
-        out += 'f';
-        break;
-      case '\n':
-        out += 'n';
-        break;
-      case '\r':
-        out += 'r';
-        break;
-      case '\t':
-        out += 't';
-        break;
-      default:
-        out += "u00";
-        out += hex_digits[byte >> 4U];
-        out += hex_digits[byte & 0xFU];
-    }
+    char escape[json_escape_bytes];
+    out.append(escape, write_json_escape(escape, byte));
   }
   out += '"';
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json_escape.h"
+#include "text_escape.h"
 #include "utf8_check.h"
 
 namespace {
@@ -14,86 +16,27 @@ constexpr bool is_escaped_by_jansson(unsigned char byte) {
 }
 
 // The bytes of a checked text that go out as they are. Of the bytes beyond
-// ASCII, only the three leads of the characters that the escape rule holds
-// back need a look; the rest of a character that is UTF-8 passes unseen.
+// ASCII, only the leads of the characters that the escape rule holds back
+// need a look; the rest of a character that is UTF-8 passes unseen.
 constexpr std::array<bool, 256> make_plain_bytes() {
   std::array<bool, 256> plain{};
   for (unsigned byte = 0; byte != plain.size(); ++byte) {
-    plain[byte] = !is_escaped_by_jansson(static_cast<unsigned char>(byte)) && byte != 0x7F &&
-                  byte != 0xC2 && byte != 0xD8 && byte != 0xE2;
+    const auto b = static_cast<unsigned char>(byte);
+    plain[byte] = !is_escaped_by_jansson(b) && !may_lead_held_back(b);
   }
   return plain;
 }
 constexpr std::array<bool, 256> plain_bytes = make_plain_bytes();
 
-// The most that one byte of text can become: a control as \u and four hex digits.
-constexpr size_t longest_escape = 6;
-
 // A checked text is written in runs whose every escape fits one request for
 // room, the quotes beside them.
-constexpr size_t run_bytes = (document_blocks::largest_room - 2) / longest_escape;
-
-char* write_u_escape(char* out, char32_t code_point) {
-  static constexpr char hex_digits[] = "0123456789ABCDEF";
-  out[0] = '\\';
-  out[1] = 'u';
-  for (size_t i = 0; i < 4; ++i) out[2 + i] = hex_digits[(code_point >> (12 - 4 * i)) & 0xFU];
-  return out + longest_escape;
-}
-
-char* write_jansson_escape(char* out, unsigned char byte) {
-  char letter = 0;
-  switch (byte) {
-    case '"':
-    case '\\':
-      letter = static_cast<char>(byte);
-      break;
-    case '\b':
-      letter = 'b';
-      break;
-    case '\f':
-      letter = 'f';
-      break;
-    case '\n':
-      letter = 'n';
-      break;
-    case '\r':
-      letter = 'r';
-      break;
-    case '\t':
-      letter = 't';
-      break;
-    default:
-      return write_u_escape(out, byte);
-  }
-  out[0] = '\\';
-  out[1] = letter;
-  return out + 2;
-}
-
-// A character of a checked text that begins with 0xC2, 0xD8 or 0xE2.
-struct lead_character {
-  char32_t code_point;
-  size_t length;
-  bool held_back;
-};
-
-lead_character character_at(const unsigned char* at) {
-  const unsigned char second = at[1];
-  if (at[0] == 0xC2) return {second, 2, second <= 0x9F};  // U+0080..U+009F
-  if (at[0] == 0xD8) return {0x0600U | (second & 0x3FU), 2, second == 0x9C};
-  const char32_t code_point = 0x2000U | ((second & 0x3FU) << 6U) | (at[2] & 0x3FU);
-  const bool held_back = (code_point >= 0x200E && code_point <= 0x200F) ||
-                         (code_point >= 0x2028 && code_point <= 0x202E) ||
-                         (code_point >= 0x2066 && code_point <= 0x2069);
-  return {code_point, 3, held_back && second <= 0x81};
-}
+constexpr size_t run_bytes = (document_blocks::largest_room - 2) / json_escape_bytes;
 
 // Writes the checked text from `at` up to `stop` (or the end of the
-// character that runs past it) at `out`, which has room for longest_escape
+// character that runs past it) at `out`, which has room for json_escape_bytes
 // bytes for each byte of it; returns where the writing ends and moves `at`.
 char* write_run(document_blocks& blocks, char* out, const unsigned char*& at,
-                const unsigned char* stop) {
+                const unsigned char* stop, const unsigned char* end) {
   const unsigned char* from = at;
   while (from < stop) {
     const unsigned char byte = *from;
@@ -103,24 +46,21 @@ char* write_run(document_blocks& blocks, char* out, const unsigned char*& at,
       continue;
     }
     if (is_escaped_by_jansson(byte)) {
-      out = write_jansson_escape(out, byte);
+      out = write_json_escape(out, byte);
       ++from;
       continue;
     }
-    if (byte == 0x7F) {
-      out = write_u_escape(out, byte);
-      blocks.add_escape_growth(longest_escape - 1);
+    // DEL, or the lead of a character beyond ASCII that the rule may hold
+    // back; the text is UTF-8, so the character is whole. One it does not
+    // hold back goes out a byte at a time, its other bytes plain.
+    const held_back character = held_back_at(from, end, c0_controls::kept);
+    if (character.length == 0) {
+      *out++ = static_cast<char>(byte);
       ++from;
       continue;
     }
-    const lead_character character = character_at(from);
-    if (character.held_back) {
-      out = write_u_escape(out, character.code_point);
-      blocks.add_escape_growth(longest_escape - character.length);
-    } else {
-      std::memcpy(out, from, character.length);
-      out += character.length;
-    }
+    out = write_json_escape(out, character.code_point);
+    blocks.add_escape_growth(json_escape_bytes - character.length);
     from += character.length;
   }
   at = from;
@@ -137,7 +77,7 @@ void write_quote(document_blocks& out) {
 void write_checked(document_blocks& out, const unsigned char* at, const unsigned char* end) {
   while (at < end) {
     const unsigned char* const stop = at + std::min(run_bytes, static_cast<size_t>(end - at));
-    out.advance_to(write_run(out, out.room(run_bytes * longest_escape), at, stop));
+    out.advance_to(write_run(out, out.room(run_bytes * json_escape_bytes), at, stop, end));
   }
 }
 
@@ -157,10 +97,10 @@ bool write_json_string(document_blocks& out, const char* text, size_t size) {
   }
   // Nearly every string and key is short: one request for room, quotes and all.
   if (size <= run_bytes) [[likely]] {
-    char* at = out.room(size * longest_escape + 2);
+    char* at = out.room(size * json_escape_bytes + 2);
     *at++ = '"';
     const unsigned char* from = begin;
-    at = write_run(out, at, from, begin + size);
+    at = write_run(out, at, from, begin + size, begin + size);
     *at++ = '"';
     out.advance_to(at);
     return true;

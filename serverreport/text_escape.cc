@@ -3,6 +3,28 @@
 #include <cstdint>
 #include <cstring>
 
+#include "json_escape.h"
+
+held_back held_back_at(const unsigned char* at, const unsigned char* end, c0_controls c0) {
+  const unsigned char lead = at[0];
+  if (lead < 0x20) return {lead, c0 == c0_controls::escaped ? size_t{1} : size_t{0}};
+  if (!may_lead_held_back(lead)) return {0, 0};
+  if (lead == 0x7F) return {lead, 1};
+  const size_t left = static_cast<size_t>(end - at);
+  if (left < 2) return {0, 0};
+  const unsigned char second = at[1];
+  if (lead == 0xC2 && second >= 0x80 && second <= 0x9F) return {second, 2};  // U+0080..U+009F
+  if (lead == 0xD8 && second == 0x9C) return {0x061C, 2};
+  if (lead != 0xE2 || left < 3 || (second != 0x80 && second != 0x81)) return {0, 0};
+  const unsigned char third = at[2];
+  if (third < 0x80 || third > 0xBF) return {0, 0};
+  const char32_t code_point = 0x2000 | ((second & 0x3FU) << 6U) | (third & 0x3FU);
+  const bool escaped = (code_point >= 0x200E && code_point <= 0x200F) ||
+                       (code_point >= 0x2028 && code_point <= 0x202E) ||
+                       (code_point >= 0x2066 && code_point <= 0x2069);
+  return {code_point, escaped ? size_t{3} : size_t{0}};
+}
+
 namespace {
 
 constexpr uint64_t every_byte = 0x0101010101010101;
@@ -19,32 +41,6 @@ bool may_begin_one(uint64_t word, c0_controls c0) {
   uint64_t flagged = word | (low_seven + every_byte);
   if (c0 == c0_controls::escaped) flagged |= ~(low_seven + 0x60 * every_byte);
   return (flagged & high_bits) != 0;
-}
-
-// The code point and UTF-8 length of the character to escape that begins at
-// `at`; a length of 0 when none begins there.
-struct held_back {
-  char32_t code_point;
-  size_t length;
-};
-
-held_back held_back_at(const unsigned char* at, const unsigned char* end, c0_controls c0) {
-  const unsigned char lead = at[0];
-  if (lead < 0x20) return {lead, c0 == c0_controls::escaped ? size_t{1} : size_t{0}};
-  if (lead == 0x7F) return {lead, 1};
-  const size_t left = static_cast<size_t>(end - at);
-  if (left < 2) return {0, 0};
-  const unsigned char second = at[1];
-  if (lead == 0xC2 && second >= 0x80 && second <= 0x9F) return {second, 2};  // U+0080..U+009F
-  if (lead == 0xD8 && second == 0x9C) return {0x061C, 2};
-  if (lead != 0xE2 || left < 3 || (second != 0x80 && second != 0x81)) return {0, 0};
-  const unsigned char third = at[2];
-  if (third < 0x80 || third > 0xBF) return {0, 0};
-  const char32_t code_point = 0x2000 | ((second & 0x3FU) << 6U) | (third & 0x3FU);
-  const bool escaped = (code_point >= 0x200E && code_point <= 0x200F) ||
-                       (code_point >= 0x2028 && code_point <= 0x202E) ||
-                       (code_point >= 0x2066 && code_point <= 0x2069);
-  return {code_point, escaped ? size_t{3} : size_t{0}};
 }
 
 // Whether one byte may begin a character to escape, as may_begin_one asks
@@ -73,32 +69,10 @@ const unsigned char* find_held_back(const unsigned char* from, const unsigned ch
   return end;
 }
 
-// The escapes that JSON spells with a letter.
-struct letter_escape {
-  char32_t code_point;
-  char letter;
-};
-constexpr letter_escape letter_escapes[] = {
-    {0x08, 'b'}, {0x09, 't'}, {0x0A, 'n'}, {0x0C, 'f'}, {0x0D, 'r'},
-};
-
 void append_escape(std::string& out, char32_t code_point) {
-  out += '\\';
-  for (const letter_escape& e : letter_escapes) {
-    if (e.code_point == code_point) {
-      out += e.letter;
-      return;
-    }
-  }
-  static constexpr char hex_digits[] = "0123456789ABCDEF";
-  out += 'u';
-  for (int shift = 12; shift >= 0; shift -= 4)
-    out += hex_digits[(code_point >> static_cast<unsigned>(shift)) & 0xFU];
+  char escape[json_escape_bytes];
+  out.append(escape, write_json_escape(escape, code_point));
 }
-
-}  // namespace
-
-namespace {
 
 // Appends [held, end) to `out` escaped, `held` being its first character to
 // escape.

@@ -8,6 +8,7 @@
 #ifndef SERVERREPORT_TEXT_ESCAPE_H_
 #define SERVERREPORT_TEXT_ESCAPE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,20 @@
 // Whether U+0000 to U+001F are escaped too. A json_dumps text holds none of
 // them raw inside its strings, and its line breaks are its layout.
 enum class c0_controls : std::uint8_t { escaped, kept };
+
+// Whether a character held back other than a C0 control may begin with
+// `byte`: DEL and the leads of the others, whose later bytes never are one.
+constexpr bool may_lead_held_back(unsigned char byte) {
+  return byte == 0x7F || byte == 0xC2 || byte == 0xD8 || byte == 0xE2;
+}
+
+// The code point and UTF-8 length of the character to escape that begins at
+// `at` (before `end`); a length of 0 when none begins there.
+struct held_back {
+  char32_t code_point;
+  size_t length;
+};
+held_back held_back_at(const unsigned char* at, const unsigned char* end, c0_controls c0);
 
 // `text` with each of those characters written as its JSON escape: \b \t \n
 // \f \r, otherwise \u and four upper-case hex digits, as jansson writes them.
