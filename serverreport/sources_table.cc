@@ -34,7 +34,9 @@ void print_sources() {
     for (size_t at = 0; at < on_device.size(); ++at) {
       // The ids lie in the document, far apart: the one a few rows on is
       // asked for while this one is answered.
-      if (at + 8 < on_device.size()) __builtin_prefetch(rows.id(on_device[at + 8]));
+      constexpr size_t rows_ahead = 8;
+      if (at + rows_ahead < on_device.size())
+        __builtin_prefetch(rows.id(on_device[at + rows_ahead]));
       const size_t row = on_device[at];
       rows.print(row, util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
     }
