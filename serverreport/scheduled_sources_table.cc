@@ -2,7 +2,6 @@
 
 #include <velmarutils.h>
 
-#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -10,7 +9,7 @@
 #include "config_reading.h"
 #include "fetch.h"
 #include "output.h"
-#include "printable_text.h"
+#include "text_escape.h"
 
 namespace {
 
@@ -18,20 +17,23 @@ namespace {
 // without one. The cells are filled as "%-40s %-33s %-20s %-20s" fills them.
 constexpr size_t column_widths[] = {40, 33, 20, 20};
 
-// The line of `cells`, one a column, in `line`.
-void write_line(std::string& line, std::initializer_list<const char*> cells) {
-  line.assign(1, '\n');
-  const size_t* width = std::begin(column_widths);
-  for (const char* cell : cells) {
-    if (width != std::begin(column_widths)) line += ' ';
-    const size_t from = line.size();
-    line += cell;
-    fill_cell(line, from, *width++, cell_alignment::left);
-  }
-  write_out(line.data(), line.size());
+// The cell of `column` that `write` appends, filled, after the blank that
+// parts it from the one before.
+template <typename Write>
+void append_cell(std::string& line, size_t column, Write write) {
+  if (column != 0) line += ' ';
+  const size_t from = line.size();
+  write();
+  fill_cell(line, from, column_widths[column], cell_alignment::left);
 }
 
-void print_selection_row(json_t* configuration, const json_t* entry, std::string& line) {
+// A cell read from a member as text, escaped as text_cell escapes it.
+void append_text_cell(std::string& line, size_t column, const json_t* value) {
+  append_cell(line, column,
+              [&] { append_escaped(line, shown(as_text(value)), c0_controls::escaped); });
+}
+
+void append_selection_row(json_t* configuration, const json_t* entry, std::string& line) {
   // Each link is followed with whatever the one before gave, absent
   // included: the row is written whatever the chain finds.
   const char* selection_id = as_text(object_step(object_step(entry, "sourceSelection"), "id"));
@@ -41,10 +43,11 @@ void print_selection_row(json_t* configuration, const json_t* entry, std::string
   const json_t* source = util_conf_find_resource(configuration, "sources", "id", source_id);
   const char* device_id = as_text(object_step(object_step(source, "device"), "id"));
   const json_t* device = util_conf_find_resource(configuration, "devices", "id", device_id);
-  write_line(line, {text_cell(object_step(entry, "id")).c_str(),
-                    text_cell(object_step(entry, "niceName")).c_str(),
-                    text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str(),
-                    text_cell(object_step(source, "registeredName")).c_str()});
+  line += '\n';
+  append_text_cell(line, 0, object_step(entry, "id"));
+  append_text_cell(line, 1, object_step(entry, "niceName"));
+  append_text_cell(line, 2, object_step(object_step(device, "status"), "ipAddress"));
+  append_text_cell(line, 3, object_step(source, "registeredName"));
 }
 
 }  // namespace
@@ -60,8 +63,14 @@ void print_scheduled_sources() {
   print_out("%s",
             "\nTo find out if one of these sources are being scheduled for background music, "
             "search for the uuid of the source in the audio scheduler agenda.");
-  std::string line;
-  write_line(line, {"UUID", "name", "ipAddress", "source"});
-  array_walk(selections,
-             [&](const json_t* entry) { print_selection_row(configuration.get(), entry, line); });
+  gathered_lines out;
+  std::string& headings = out.text();
+  headings += '\n';
+  const char* const titles[] = {"UUID", "name", "ipAddress", "source"};
+  for (size_t column = 0; column < std::size(titles); ++column)
+    append_cell(headings, column, [&] { headings += titles[column]; });
+  array_walk(selections, [&](const json_t* entry) {
+    append_selection_row(configuration.get(), entry, out.text());
+    out.write_when_full();
+  });
 }

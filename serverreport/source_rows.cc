@@ -2,11 +2,13 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "config_reading.h"
+#include "element_prefetch.h"
 #include "json_scalar_text.h"
 #include "output.h"
 #include "printable_text.h"
@@ -83,10 +85,16 @@ source_rows::source_rows(const json_t* sources, sources_index& devices) {
   const size_t expected_rows = json_array_size(sources);
   text_.reserve(expected_rows * least_row_bytes);
   rows_.reserve(expected_rows);
-  array_walk(sources, [&](const json_t* source) { add(source, devices); });
+  std::vector<size_t> device_of_row;
+  device_of_row.reserve(expected_rows);
+  array_walk(sources, [&](const json_t* source) {
+    const size_t device = add(source, devices);
+    if (device != sources_index::no_device) device_of_row.push_back(device);
+  });
+  devices.list_rows(device_of_row);
 }
 
-void source_rows::add(const json_t* source, sources_index& devices) {
+size_t source_rows::add(const json_t* source, const sources_index& devices) {
   source_members members;
   // The iterator functions take a non-const object but do not change it.
   auto* walked = const_cast<json_t*>(source);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
@@ -98,8 +106,8 @@ void source_rows::add(const json_t* source, sources_index& devices) {
 
   const char* device_id = as_text(object_step(members.device, "id"));
   // A source that no device lists is never printed, and takes no room.
-  std::vector<size_t>* device_rows = devices.positions_of(device_id);
-  if (device_rows == nullptr) return;
+  const size_t device = devices.device_of(device_id);
+  if (device == sources_index::no_device) return device;
   row r{as_text(members.id), device_id, text_.size(), 0, 0};
   for (size_t column = 0; column < std::size(source_columns); ++column) {
     const source_column& shown = source_columns[column];
@@ -114,21 +122,21 @@ void source_rows::add(const json_t* source, sources_index& devices) {
     end_cell(text_, from, column);
   }
   r.end = text_.size();
-  device_rows->push_back(rows_.size());
   rows_.push_back(r);
+  return device;
 }
 
-std::string_view source_rows::before_answer(size_t row) const {
-  return std::string_view(text_).substr(rows_[row].begin, rows_[row].answer_at - rows_[row].begin);
+void source_rows::append(std::string& out, size_t row, bool schedulable) const {
+  const struct row& r = rows_[row];
+  out.append(text_, r.begin, r.answer_at - r.begin);
+  out += answer_cells_[schedulable];
+  out.append(text_, r.answer_at, r.end - r.answer_at);
 }
 
-std::string_view source_rows::after_answer(size_t row) const {
-  return std::string_view(text_).substr(rows_[row].answer_at,
-                                        rows_[row].end - rows_[row].answer_at);
-}
-
-void source_rows::print(size_t row, bool schedulable) const {
-  for (const std::string_view part :
-       {before_answer(row), answer_cell(schedulable), after_answer(row)})
-    write_out(part.data(), part.size());
+void source_rows::prefetch_text(size_t row) const {
+  const struct row& r = rows_[row];
+  const auto from = reinterpret_cast<std::uintptr_t>(text_.data() + r.begin);
+  const auto to = reinterpret_cast<std::uintptr_t>(text_.data() + r.end);
+  for (std::uintptr_t line = from & ~(cache_line_bytes - 1); line < to; line += cache_line_bytes)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));  // NOLINT(performance-no-int-to-ptr)
 }

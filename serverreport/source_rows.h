@@ -17,7 +17,8 @@ class source_rows {
  public:
   // Writes the row of every element of `sources` (anything that is not an
   // array has none) that some device of `devices` lists, in array order, and
-  // adds it to `devices` as the row it is; all but its answer cell
+  // lists the rows with `devices` (sources_index::list_rows); all but its
+  // answer cell
   // (source_columns.h), which only a device's walk asks for. `sources` must
   // outlive the rows.
   source_rows(const json_t* sources, sources_index& devices);
@@ -28,16 +29,15 @@ class source_rows {
   const char* id(size_t row) const { return rows_[row].id; }
   const char* device_id(size_t row) const { return rows_[row].device_id; }
 
-  // The row's text before its answer cell and after it, up to and with its
-  // line break.
-  std::string_view before_answer(size_t row) const;
-  std::string_view after_answer(size_t row) const;
+  // Appends the row with `schedulable` in its answer cell to `out`.
+  void append(std::string& out, size_t row, bool schedulable) const;
 
-  // The answer cell of every row, filled and ended as the others.
-  std::string_view answer_cell(bool schedulable) const { return answer_cells_[schedulable]; }
-
-  // Prints the row with `schedulable` in its answer cell.
-  void print(size_t row, bool schedulable) const;
+  // A device's walk takes the rows in another order than they were written:
+  // it asks for a row's place some rows before it asks for the row's text
+  // (prefetch_text, which reads that place), and for the text some rows
+  // before it appends it.
+  void prefetch_place(size_t row) const { __builtin_prefetch(&rows_[row]); }
+  void prefetch_text(size_t row) const;
 
  private:
   struct row {
@@ -48,7 +48,9 @@ class source_rows {
     size_t end;
   };
 
-  void add(const json_t* source, sources_index& devices);
+  // Adds the row of `source` where some device lists it; returns its device
+  // (sources_index::device_of).
+  size_t add(const json_t* source, const sources_index& devices);
 
   std::string text_;
   std::vector<row> rows_;

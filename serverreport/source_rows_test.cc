@@ -122,10 +122,9 @@ TEST(SourceRows, EachRowAsTheTableFormatMakesIt) {
     const json_t* source = json_array_get(sources.get(), listed[row]);
     SCOPED_TRACE("row " + std::to_string(row));
     for (const bool schedulable : {false, true}) {
-      const std::string printed = std::string(rows.before_answer(row)) +
-                                  std::string(rows.answer_cell(schedulable)) +
-                                  std::string(rows.after_answer(row));
-      ASSERT_EQ(printed, model_row(source, schedulable));
+      std::string printed = "before";
+      rows.append(printed, row, schedulable);
+      ASSERT_EQ(printed, "before" + model_row(source, schedulable));
     }
     EXPECT_EQ(rows.id(row), as_text(object_step(source, "id")));
     EXPECT_EQ(rows.device_id(row), as_text(object_step(object_step(source, "device"), "id")));

@@ -6,36 +6,43 @@
 #include <jansson.h>
 
 #include <cstddef>
-#include <string_view>
-#include <unordered_map>
+#include <span>
 #include <vector>
+
+#include "text_map.h"
 
 class sources_index {
  public:
+  // What device_of gives for an id that no device has.
+  static constexpr size_t no_device = ~size_t{0};
+
   // Takes the "id" texts of the elements of `devices` (anything that is not
   // an array has none), null where one is absent, as the ids whose sources
-  // are kept; the texts must outlive the index.
+  // are kept.
   explicit sources_index(const json_t* devices);
 
-  // The positions of the sources kept for the device id `device_id` (null:
-  // an absent one), for the caller to add to; null where no device has it.
-  std::vector<size_t>* positions_of(const char* device_id);
+  // Which of the devices' ids the text `device_id` is (null: an absent id),
+  // or no_device where no device has it. Ids match byte for byte, letter
+  // case included.
+  size_t device_of(const char* device_id) const;
 
-  // Adds the source at `position` whose "device" -> "id" is the text
-  // `device_id`, null where it is absent, where some device has that id.
-  void add(const char* device_id, size_t position);
+  // Takes the device_of of every row's source, in row order, as the rows to
+  // list: once a row, in row order.
+  void list_rows(const std::vector<size_t>& device_of_row);
 
-  // The positions of the sources whose device id is the text `device_id`, in
-  // the order they were added, each as often as it was. A null id finds the
-  // sources whose device id is absent. Ids match byte for byte, letter case
-  // included.
-  const std::vector<size_t>& on_device(const char* device_id) const;
+  // The rows listed for the device id `device_id` (null: an absent one), in
+  // row order.
+  std::span<const size_t> on_device(const char* device_id) const;
 
  private:
-  std::unordered_map<std::string_view, std::vector<size_t>> by_device_id_;
+  // Every source asks for its device: the ids are copied together, where
+  // they stay in the cache, rather than read from the document each time.
+  text_map<size_t, size_t> device_of_id_;
+  size_t devices_ = 0;  // the ids; the absent id's place comes after them
   bool lists_absent_id_ = false;
-  std::vector<size_t> without_device_id_;
-  std::vector<size_t> none_;
+  // The rows of device d are rows_[first_row_[d]] up to rows_[first_row_[d + 1]].
+  std::vector<size_t> first_row_;
+  std::vector<size_t> rows_;
 };
 
 #endif  // SERVERREPORT_SOURCES_INDEX_H_

@@ -30,12 +30,20 @@ std::vector<std::pair<size_t, size_t>> nested_walk_rows(const json_t* devices,
 
 std::vector<std::pair<size_t, size_t>> indexed_rows(const json_t* devices, const json_t* sources) {
   sources_index index(devices);
-  for (size_t s = 0; s < json_array_size(sources); ++s)
-    index.add(as_text(object_step(object_step(json_array_get(sources, s), "device"), "id")), s);
+  std::vector<size_t> device_of_row;
+  std::vector<size_t> source_of_row;
+  for (size_t s = 0; s < json_array_size(sources); ++s) {
+    const size_t device = index.device_of(
+        as_text(object_step(object_step(json_array_get(sources, s), "device"), "id")));
+    if (device == sources_index::no_device) continue;
+    device_of_row.push_back(device);
+    source_of_row.push_back(s);
+  }
+  index.list_rows(device_of_row);
   std::vector<std::pair<size_t, size_t>> rows;
   for (size_t d = 0; d < json_array_size(devices); ++d) {
     const char* device_id = as_text(object_step(json_array_get(devices, d), "id"));
-    for (const size_t s : index.on_device(device_id)) rows.emplace_back(d, s);
+    for (const size_t row : index.on_device(device_id)) rows.emplace_back(d, source_of_row[row]);
   }
   return rows;
 }

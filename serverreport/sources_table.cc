@@ -2,16 +2,16 @@
 
 #include <velmarutils.h>
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "config_reading.h"
 #include "fetch.h"
 #include "output.h"
-#include "printable_text.h"
 #include "source_columns.h"
 #include "source_rows.h"
 #include "sources_index.h"
+#include "text_escape.h"
 
 void print_sources() {
   const json_ref configuration = fetch_document(ipc_files_get_configuration);
@@ -26,19 +26,29 @@ void print_sources() {
   sources_index sources(devices);
   const source_rows rows(object_step(public_part, "sources"), sources);
   const std::string headings = heading_line();
+  gathered_lines out;
   array_walk(devices, [&](const json_t* device) {
-    print_out("\nSources on the device with ip: %s\n\n",
-              text_cell(object_step(object_step(device, "status"), "ipAddress")).c_str());
-    write_out(headings.data(), headings.size());
-    const std::vector<size_t>& on_device = sources.on_device(as_text(object_step(device, "id")));
+    std::string& text = out.text();
+    text += "\nSources on the device with ip: ";
+    append_escaped(text, shown(as_text(object_step(object_step(device, "status"), "ipAddress"))),
+                   c0_controls::escaped);
+    text += "\n\n";
+    text += headings;
+    const std::span<const size_t> on_device = sources.on_device(as_text(object_step(device, "id")));
     for (size_t at = 0; at < on_device.size(); ++at) {
-      // The ids lie in the document, far apart: the one a few rows on is
-      // asked for while this one is answered.
+      // A device's rows and their ids lie far apart: what a few rows on will
+      // read is asked for while this row is answered.
       constexpr size_t rows_ahead = 8;
-      if (at + rows_ahead < on_device.size())
+      if (at + 2 * rows_ahead < on_device.size())
+        rows.prefetch_place(on_device[at + 2 * rows_ahead]);
+      if (at + rows_ahead < on_device.size()) {
+        rows.prefetch_text(on_device[at + rows_ahead]);
         __builtin_prefetch(rows.id(on_device[at + rows_ahead]));
+      }
       const size_t row = on_device[at];
-      rows.print(row, util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
+      rows.append(out.text(), row,
+                  util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
+      out.write_when_full();
     }
   });
 }

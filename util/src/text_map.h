@@ -4,7 +4,9 @@
 //
 // A value lies in its hash slot, beside the hash and the place of its text:
 // a look-up in a table far larger than the caches waits on memory for the
-// slot and for the text, and for nothing else.
+// slot and for the text, and for nothing else. `Place` holds that place: 32
+// bits keep a large table's slots small, at a limit of 4 GiB of texts in
+// all; size_t takes away that limit for a table that stays small.
 #ifndef VELMARUTILS_TEXT_MAP_H_
 #define VELMARUTILS_TEXT_MAP_H_
 
@@ -15,9 +17,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-template <typename Value>
+template <typename Value, typename Place = uint32_t>
 class text_map {
  public:
   // Room for `expected` texts without growing. Throws std::bad_alloc.
@@ -25,7 +28,7 @@ class text_map {
 
   // Maps `text` to `value` unless it is mapped already: the first stays.
   // Throws std::bad_alloc, or std::length_error where the texts together
-  // would pass 4 GiB, leaving the table as it was.
+  // would pass what Place holds, leaving the table as it was.
   void add_first(std::string_view text, const Value& value) {
     const size_t hash = std::hash<std::string_view>{}(text);
     size_t at = hash & mask_;
@@ -39,7 +42,7 @@ class text_map {
     if (text.size() > most_text_bytes - texts_.size()) throw std::length_error("text_map: texts");
     const size_t offset = texts_.size();
     texts_.append(text);
-    slots_[at] = {hash, static_cast<uint32_t>(offset), static_cast<uint32_t>(text.size()), value};
+    slots_[at] = {hash, static_cast<Place>(offset), static_cast<Place>(text.size()), value};
     ++used_;
   }
 
@@ -55,13 +58,14 @@ class text_map {
 
  private:
   // A length no text has: the texts together stay below it.
-  static constexpr uint32_t empty = ~uint32_t{0};
+  static_assert(std::is_unsigned_v<Place>);
+  static constexpr Place empty = ~Place{0};
   static constexpr size_t most_text_bytes = empty - 1;
 
   struct slot {
     size_t hash;
-    uint32_t offset;  // in texts_
-    uint32_t length;  // `empty` for a slot that holds nothing
+    Place offset;  // in texts_
+    Place length;  // `empty` for a slot that holds nothing
     Value value;
   };
 
