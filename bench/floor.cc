@@ -21,6 +21,7 @@
 #include "heap_tuning.h"
 #include "json_owner.h"
 #include "masked_document.h"
+#include "out_of_memory.h"
 #include "velmarutils.h"
 
 namespace {
@@ -46,8 +47,11 @@ int main() {
     (void)std::fprintf(stderr, "bench_floor: VELMAR_IPC_DIR names no directory\n");
     return 2;
   }
-  // The report's own set-up of the heap: its cost is the floor's too.
+  // The report's own set-up of the heap, and its watch on every allocation
+  // that a fetch makes (no library may see one fail and pass a document off
+  // as missing): their cost is the floor's too.
   tune_heap_for_document_trees();
+  make_out_of_memory_fatal();
 
   print_header("Velmar Settings");
   print_masked_document(fetched(ipc_files_get_settings, "settings").get(), settings_masks);
