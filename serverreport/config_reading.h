@@ -1,7 +1,7 @@
 // The null-safe readings of configuration members. Each gives a defined
 // result for every input: an absent value, a value of another type, or a
-// container that is not an object all read as absent. Results other than
-// json_text are borrowed from the document.
+// container that is not an object all read as absent. Results are borrowed
+// from the document.
 #ifndef SERVERREPORT_CONFIG_READING_H_
 #define SERVERREPORT_CONFIG_READING_H_
 
@@ -10,7 +10,6 @@
 #include <cstddef>
 
 #include "element_prefetch.h"
-#include "json_owner.h"
 
 // The member `name` of an object; null otherwise.
 inline json_t* object_step(const json_t* container, const char* name) {
@@ -25,9 +24,6 @@ inline json_int_t as_integer(const json_t* value) { return json_integer_value(va
 
 // True for the JSON value true alone.
 inline bool as_truth(const json_t* value) { return json_is_true(value); }
-
-// Any JSON value on one line; null for an absent value.
-json_text as_json_text(const json_t* value);
 
 // Calls visit(element) for each element of an array, in order, asking the
 // size again before each; nothing for anything that is not an array.

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "json_owner.h"
+
 namespace {
 
 struct reading_case {
@@ -12,28 +14,25 @@ struct reading_case {
   const char* text;   // as_text, null when absent
   long long integer;
   bool truth;
-  const char* json;  // as_json_text, null when absent
   const char* step;  // member "a", as JSON text, null when absent
   size_t elements;   // elements an array walk visits
 };
 
 const reading_case reading_cases[] = {
-    {"absent", nullptr, nullptr, 0, false, nullptr, nullptr, 0},
-    {"null", "null", nullptr, 0, false, "null", nullptr, 0},
-    {"true", "true", nullptr, 0, true, "true", nullptr, 0},
-    {"false", "false", nullptr, 0, false, "false", nullptr, 0},
-    {"integer", "7", nullptr, 7, false, "7", nullptr, 0},
+    {"absent", nullptr, nullptr, 0, false, nullptr, 0},
+    {"null", "null", nullptr, 0, false, nullptr, 0},
+    {"true", "true", nullptr, 0, true, nullptr, 0},
+    {"false", "false", nullptr, 0, false, nullptr, 0},
+    {"integer", "7", nullptr, 7, false, nullptr, 0},
     {"negative integer", "-9223372036854775808", nullptr, -9223372036854775807LL - 1, false,
-     "-9223372036854775808", nullptr, 0},
-    {"real", "1.5", nullptr, 0, false, "1.5", nullptr, 0},
-    {"real without fraction", "3e0", nullptr, 0, false, "3.0", nullptr, 0},
-    {"one", "1", nullptr, 1, false, "1", nullptr, 0},
-    {"string of digits", R"("12")", "12", 0, false, R"("12")", nullptr, 0},
-    {"string true", R"("true")", "true", 0, false, R"("true")", nullptr, 0},
-    {"string with escapes", R"("a\"b\u00e9")", "a\"b\xc3\xa9", 0, false, R"("a\"bé")", nullptr, 0},
-    {"object", R"({"a":[1,2],"b":{}})", nullptr, 0, false, R"({"a": [1, 2], "b": {}})", "[1, 2]",
-     0},
-    {"array", R"([1,"x",{}])", nullptr, 0, false, R"([1, "x", {}])", nullptr, 3},
+     nullptr, 0},
+    {"real", "1.5", nullptr, 0, false, nullptr, 0},
+    {"one", "1", nullptr, 1, false, nullptr, 0},
+    {"string of digits", R"("12")", "12", 0, false, nullptr, 0},
+    {"string true", R"("true")", "true", 0, false, nullptr, 0},
+    {"string with escapes", R"("a\"b\u00e9")", "a\"b\xc3\xa9", 0, false, nullptr, 0},
+    {"object", R"({"a":[1,2],"b":{}})", nullptr, 0, false, "[1, 2]", 0},
+    {"array", R"([1,"x",{}])", nullptr, 0, false, nullptr, 3},
 };
 
 TEST(ConfigReading, EveryReadingAgainstEveryType) {
@@ -51,17 +50,13 @@ TEST(ConfigReading, EveryReadingAgainstEveryType) {
     EXPECT_EQ(as_integer(value.get()), c.integer);
     EXPECT_EQ(as_truth(value.get()), c.truth);
 
-    json_text json = as_json_text(value.get());
-    if (c.json == nullptr)
-      EXPECT_FALSE(json);
-    else
-      EXPECT_STREQ(json.get(), c.json);
-
-    json_text step = as_json_text(object_step(value.get(), "a"));
-    if (c.step == nullptr)
-      EXPECT_FALSE(step);
-    else
-      EXPECT_STREQ(step.get(), c.step);
+    const json_t* step = object_step(value.get(), "a");
+    if (c.step == nullptr) {
+      EXPECT_EQ(step, nullptr);
+    } else {
+      const json_ref expected(json_loads(c.step, 0, nullptr));
+      EXPECT_TRUE(json_equal(step, expected.get()));
+    }
 
     size_t visited = 0;
     array_walk(value.get(), [&](const json_t*) { ++visited; });

@@ -5,7 +5,7 @@
 #include <utility>
 
 document_blocks::document_blocks(sink_function sink, size_t block_bytes)
-    : sink_(sink),
+    : sink_(std::move(sink)),
       block_bytes_(block_bytes),
       // Room beyond the block for the largest single request, so that a block
       // is full whenever room() runs out.

@@ -5,6 +5,7 @@
 #define SERVERREPORT_DOCUMENT_BLOCKS_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -26,7 +27,7 @@ constexpr size_t document_block_bytes = size_t{64} << 10;
 // it, and hand nothing over before jansson's text would have filled a block.
 class document_blocks {
  public:
-  using sink_function = void (*)(const char* text, size_t size);
+  using sink_function = std::function<void(const char* text, size_t size)>;
 
   // The most that one call of room() may ask for.
   static constexpr size_t largest_room = 1024;

@@ -1,6 +1,7 @@
 #include "document_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -14,10 +15,15 @@ namespace {
 
 constexpr unsigned indent_width = 2;
 
+// jansson's layouts: JSON_INDENT(2), each member and element on a line of
+// its own, or none, all on one line.
+enum class layout : std::uint8_t { indented, one_line };
+
 class document_writer {
  public:
-  document_writer(document_blocks& out, const json_t* root, const mask_plan& masks)
-      : out_(out), root_(root), masks_(masks), levels_(masks.longest_path()) {}
+  document_writer(document_blocks& out, const json_t* root, const mask_plan& masks,
+                  layout shape = layout::indented)
+      : out_(out), root_(root), masks_(masks), shape_(shape), levels_(masks.longest_path()) {}
 
   bool write() { return write_masked(root_, 0, masks_.root_steps()); }
 
@@ -47,7 +53,8 @@ class document_writer {
     std::memcpy(at, text.data(), text.size());
     out_.advance_to(at + text.size());
   }
-  // A newline and the indent of `depth`, after a comma unless `first`.
+  // A newline and the indent of `depth`, after a comma unless `first`; on
+  // one line, the comma and a blank, or nothing.
   void write_line_start(bool first, unsigned depth);
   // A member's key and the separator after it; the key's fault is passed
   // over, as jansson's dump passes it over.
@@ -60,6 +67,7 @@ class document_writer {
   document_blocks& out_;
   const json_t* root_;
   const mask_plan& masks_;
+  const layout shape_;
   // The containers being written that could hold themselves: a container
   // held once is held only by its parent, which is written but once.
   std::unordered_set<const json_t*> shared_open_;
@@ -81,6 +89,10 @@ void document_writer::leave(const json_t* container) {
 }
 
 void document_writer::write_line_start(bool first, unsigned depth) {
+  if (shape_ == layout::one_line) {
+    if (!first) write_text(", ");
+    return;
+  }
   size_t spaces = size_t{depth} * indent_width;
   const size_t lead = first ? 1 : 2;
   size_t now = std::min(spaces, document_blocks::largest_room - lead);
@@ -256,4 +268,9 @@ bool write_masked_document(document_blocks& out, const json_t* document,
   if (!json_is_object(document) && !json_is_array(document)) return false;
   const mask_plan plan(masks);
   return document_writer(out, document, plan).write();
+}
+
+bool write_one_line(document_blocks& out, const json_t* value) {
+  static const mask_plan no_masks({});
+  return document_writer(out, value, no_masks, layout::one_line).write();
 }

@@ -27,4 +27,10 @@
 bool write_masked_document(document_blocks& out, const json_t* document,
                            std::span<const mask_entry> masks);
 
+// Writes `value`, of any kind, as json_dumps(value, JSON_ENCODE_ANY) writes
+// it, all on one line, escaped as write_masked_document escapes it, and
+// returns true. Returns false where json_dumps fails (a string that is not
+// UTF-8, a container that holds itself), having written part of it.
+bool write_one_line(document_blocks& out, const json_t* value);
+
 #endif  // SERVERREPORT_DOCUMENT_WRITER_H_

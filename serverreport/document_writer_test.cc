@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "document_texts.h"
 #include "generated_documents.h"
 #include "json_owner.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -141,6 +147,114 @@ TEST(DocumentWriter, AContainerHeldTwiceIsWrittenTwice) {
   const json_ref cached(json_incref(root.get()));
   expect_as_reference(root.get());
   EXPECT_EQ(written_text(root.get(), {}, 16).find("(null)"), std::string::npos);
+}
+
+// On one line, as the tables' JSON cells show a value: the text json_dumps
+// gives at JSON_ENCODE_ANY, escaped after, or "(null)" where it gives none.
+std::string one_line_text(const json_t* value, size_t block_bytes) {
+  std::string text;
+  document_blocks out([&](const char* part, size_t size) { text.append(part, size); }, block_bytes);
+  const bool whole = write_one_line(out, value);
+  out.finish();
+  return whole ? text : "(null)";
+}
+
+void expect_as_json_cell(json_ref value) {
+  ASSERT_NE(value, nullptr);
+  const std::string cell = json_cell(value.get()).c_str();
+  for (const size_t block : {size_t{4}, size_t{61}, document_block_bytes})
+    ASSERT_EQ(one_line_text(value.get(), block), cell) << "blocks of " << block;
+}
+
+// Reals of every magnitude and of every bit pattern: exponents of one, two
+// and three digits either way, the subnormals, the values next to the
+// integers and to where "%.17g" changes to an exponent, and the tenths the
+// installations hold.
+TEST(DocumentWriterOneLine, RealsAsJanssonWritesThem) {
+  const double fixed[] = {0.0,
+                          -0.0,
+                          1.0,
+                          -1.0,
+                          0.1,
+                          -11.2,
+                          1e16,
+                          1e17,
+                          1e-4,
+                          1e-5,
+                          1e21,
+                          1e100,
+                          1e-100,
+                          1e300,
+                          5e-324,
+                          DBL_MIN,
+                          DBL_MAX,
+                          -DBL_MAX,
+                          123456789012345678.0,
+                          0.30000000000000004,
+                          2.5e-7,
+                          9007199254740993.0};
+  for (const double value : fixed) {
+    SCOPED_TRACE(value);
+    expect_as_json_cell(json_ref(json_real(value)));
+  }
+  std::mt19937_64 random(20261225);
+  std::uniform_real_distribution<double> tenths(-12.0, 6.0);
+  for (int i = 0; i < 30000; ++i) {
+    double value = 0;
+    const uint64_t bits = random();
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value)) continue;
+    SCOPED_TRACE(value);
+    expect_as_json_cell(json_ref(json_real(value)));
+    expect_as_json_cell(json_ref(json_real(std::round(tenths(random) * 10) / 10)));
+    expect_as_json_cell(json_ref(json_real(static_cast<double>(static_cast<int64_t>(bits)))));
+  }
+}
+
+TEST(DocumentWriterOneLine, OtherScalarsAsJanssonWritesThem) {
+  for (const json_int_t value :
+       {json_int_t{0}, json_int_t{-12}, json_int_t{65535}, std::numeric_limits<json_int_t>::min(),
+        std::numeric_limits<json_int_t>::max()}) {
+    SCOPED_TRACE(value);
+    expect_as_json_cell(json_ref(json_integer(value)));
+  }
+  expect_as_json_cell(json_ref(json_null()));
+  expect_as_json_cell(json_ref(json_true()));
+  expect_as_json_cell(json_ref(json_false()));
+  // Every ASCII byte, NUL and DEL included, alone and among others, and the
+  // characters beyond ASCII that the escape rule holds back or lets pass.
+  std::string every_byte;
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    SCOPED_TRACE(c);
+    expect_as_json_cell(json_ref(json_stringn(one.data(), one.size())));
+    every_byte += one;
+  }
+  expect_as_json_cell(json_ref(json_stringn(every_byte.data(), every_byte.size())));
+  for (const char* text : {"+3 dB", "Caf\u00e9", "\u2028\n", "\u0085\u061c\u202e\u2069x"})
+    expect_as_json_cell(json_ref(json_string(text)));
+  const std::string not_utf8 = "ab\xff";
+  expect_as_json_cell(json_ref(json_stringn_nocheck(not_utf8.data(), not_utf8.size())));
+}
+
+// Containers of every kind of value, and now and then a string or a key that
+// is not UTF-8, and a container that holds itself: json_dumps gives no text.
+TEST(DocumentWriterOneLine, ContainersAsJanssonWritesThem) {
+  document_generator generator(20270102);
+  for (int round = 0; round < 2000; ++round) {
+    document_shape shape;
+    shape.invalid_one_in = round % 3 == 0 ? 40 : 0;
+    SCOPED_TRACE("round " + std::to_string(round));
+    expect_as_json_cell(json_ref(generator.document(shape)));
+  }
+  for (const char* text : {"{}", "[]", "[{}, []]", R"({"value": 6, "unit": "dB"})"})
+    expect_as_json_cell(json_ref(json_loads(text, 0, nullptr)));
+  const json_ref loop(json_array());
+  json_t* inner = json_array();
+  json_array_append_new(loop.get(), inner);
+  json_array_append(inner, loop.get());
+  EXPECT_EQ(one_line_text(loop.get(), 16), "(null)");
+  json_array_clear(inner);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "document_writer.h"
 
 void print_masked_document(const json_t* document, std::span<const mask_entry> masks,
-                           document_blocks::sink_function sink, size_t block_bytes) {
+                           const document_blocks::sink_function& sink, size_t block_bytes) {
   document_blocks text(sink, block_bytes);
   if (write_masked_document(text, document, masks)) {
     text.finish();

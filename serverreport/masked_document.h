@@ -14,7 +14,7 @@
 // document_writer.h writes it, followed by a newline; "(null)" on a line of
 // its own where it cannot be written whole.
 void print_masked_document(const json_t* document, std::span<const mask_entry> masks,
-                           document_blocks::sink_function sink = write_out,
+                           const document_blocks::sink_function& sink = write_out,
                            size_t block_bytes = document_block_bytes);
 
 #endif  // SERVERREPORT_MASKED_DOCUMENT_H_

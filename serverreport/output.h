@@ -52,8 +52,7 @@ class gathered_lines {
 void print_section_header(const char* title);
 
 // The text to print for a text that may be absent. A text from a document
-// is printed through printable_text (printable_text.h) instead, which does
-// this and escapes it in one step.
+// is escaped as well (text_escape.h) before it is printed.
 inline const char* shown(const char* text) { return text != nullptr ? text : "(null)"; }
 
 // Flushes standard output. Returns the exit status of the program: 0, or 1

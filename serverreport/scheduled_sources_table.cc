@@ -27,7 +27,7 @@ void append_cell(std::string& line, size_t column, Write write) {
   fill_cell(line, from, column_widths[column], cell_alignment::left);
 }
 
-// A cell read from a member as text, escaped as text_cell escapes it.
+// A cell read from a member as text, escaped; "(null)" where it is no text.
 void append_text_cell(std::string& line, size_t column, const json_t* value) {
   append_cell(line, column,
               [&] { append_escaped(line, shown(as_text(value)), c0_controls::escaped); });

@@ -15,10 +15,10 @@
 
 // How a cell is read from its source's member.
 enum class cell_reading : std::uint8_t {
-  text,     // a JSON string, escaped (printable_text.h: text_cell)
+  text,     // a JSON string, escaped (text_escape.h); "(null)" for anything else
   integer,  // a JSON integer in decimal, 0 for anything else
   truth,    // "true" for the JSON value true, "false" for anything else
-  json,     // any value's one-line JSON text (json_cell)
+  json,     // any value's one-line JSON text (document_writer.h: write_one_line)
   answer,   // whether the source is schedulable, asked on each device's walk
 };
 

@@ -4,14 +4,13 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "config_reading.h"
+#include "document_blocks.h"
+#include "document_writer.h"
 #include "element_prefetch.h"
-#include "json_scalar_text.h"
 #include "output.h"
-#include "printable_text.h"
 #include "source_columns.h"
 #include "text_escape.h"
 
@@ -35,23 +34,9 @@ struct source_members {
   }
 };
 
-// A value's one-line JSON text, escaped as every json_dumps text is.
-void append_json_cell(std::string& out, const json_t* value) {
-  const size_t from = out.size();
-  if (!append_json_scalar(out, value)) {
-    out += json_cell(value).c_str();
-    return;
-  }
-  // The C0 controls are escaped already; DEL in a string is not.
-  std::optional<std::string> escaped =
-      escaped_copy(std::string_view(out).substr(from), c0_controls::kept);
-  if (escaped) out.replace(from, std::string::npos, *escaped);
-}
-
 void append_cell_text(std::string& out, cell_reading reading, const json_t* value) {
   switch (reading) {
     case cell_reading::text:
-      // As text_cell prints it, without a copy of its own.
       append_escaped(out, shown(as_text(value)), c0_controls::escaped);
       return;
     case cell_reading::integer: {
@@ -64,9 +49,7 @@ void append_cell_text(std::string& out, cell_reading reading, const json_t* valu
     case cell_reading::truth:
       out += as_truth(value) ? "true" : "false";
       return;
-    case cell_reading::json:
-      append_json_cell(out, value);
-      return;
+    case cell_reading::json:  // written by source_rows::append_json_cell
     case cell_reading::answer:
       return;
   }
@@ -74,7 +57,9 @@ void append_cell_text(std::string& out, cell_reading reading, const json_t* valu
 
 }  // namespace
 
-source_rows::source_rows(const json_t* sources, sources_index& devices) {
+source_rows::source_rows(const json_t* sources, sources_index& devices)
+    : json_cells_([this](const char* text, size_t size) { text_.append(text, size); },
+                  json_cell_block_bytes) {
   for (const bool schedulable : {false, true}) {
     std::string& cell = answer_cells_[schedulable];
     cell = schedulable ? "true" : "false";
@@ -118,12 +103,25 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
     const json_t* cell = members.cells[column];
     if (shown.inner_member != nullptr) cell = object_step(cell, shown.inner_member);
     const size_t from = text_.size();
-    append_cell_text(text_, shown.reading, cell);
+    if (shown.reading == cell_reading::json)
+      append_json_cell(cell);
+    else
+      append_cell_text(text_, shown.reading, cell);
     end_cell(text_, from, column);
   }
   r.end = text_.size();
   rows_.push_back(r);
   return device;
+}
+
+void source_rows::append_json_cell(const json_t* value) {
+  const size_t from = text_.size();
+  const bool whole = value != nullptr && write_one_line(json_cells_, value);
+  json_cells_.finish();
+  if (whole) return;
+  // Where json_dumps would give no text, the cell says so as "%s" would.
+  text_.resize(from);
+  text_ += shown(nullptr);
 }
 
 void source_rows::append(std::string& out, size_t row, bool schedulable) const {

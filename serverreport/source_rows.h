@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document_blocks.h"
 #include "sources_index.h"
 
 class source_rows {
@@ -22,6 +23,12 @@ class source_rows {
   // (source_columns.h), which only a device's walk asks for. `sources` must
   // outlive the rows.
   source_rows(const json_t* sources, sources_index& devices);
+  // What the JSON cells are written through holds on to this object.
+  source_rows(const source_rows&) = delete;
+  source_rows& operator=(const source_rows&) = delete;
+  source_rows(source_rows&&) = delete;
+  source_rows& operator=(source_rows&&) = delete;
+  ~source_rows() = default;
 
   size_t size() const { return rows_.size(); }
 
@@ -51,10 +58,18 @@ class source_rows {
   // Adds the row of `source` where some device lists it; returns its device
   // (sources_index::device_of).
   size_t add(const json_t* source, const sources_index& devices);
+  // A value's one-line JSON text, written by the documents' writer straight
+  // into the row; "(null)" for an absent value or one that json_dumps would
+  // give no text for.
+  void append_json_cell(const json_t* value);
+
+  // Most JSON cells are a few bytes; a larger one is handed over in parts.
+  static constexpr size_t json_cell_block_bytes = 256;
 
   std::string text_;
   std::vector<row> rows_;
   std::array<std::string, 2> answer_cells_;  // false's, true's
+  document_blocks json_cells_;               // hands its text to text_
 };
 
 #endif  // SERVERREPORT_SOURCE_ROWS_H_

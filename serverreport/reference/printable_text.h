@@ -1,6 +1,6 @@
-// Texts from documents as the report prints them. A table cell, a device's
-// address and a serialised document are all printed through this type, so
-// that none of them can reach the reader unescaped.
+// Texts from documents as the report printed them before it wrote its cells
+// straight into the rows: a text escaped in a copy of its own, a JSON cell
+// made by json_dumps and escaped after. The tables are held to it.
 #ifndef SERVERREPORT_PRINTABLE_TEXT_H_
 #define SERVERREPORT_PRINTABLE_TEXT_H_
 
@@ -34,7 +34,8 @@ class printable_text {
 // A table cell from a member read as text (config_reading.h: as_text).
 printable_text text_cell(const json_t* value);
 
-// A table cell from a value's one-line JSON text (as_json_text).
+// A table cell from a value's one-line JSON text, json_dumps's at
+// JSON_ENCODE_ANY; "(null)" for an absent value or where json_dumps fails.
 printable_text json_cell(const json_t* value);
 
 #endif  // SERVERREPORT_PRINTABLE_TEXT_H_

@@ -6,6 +6,15 @@
 #include "output.h"
 #include "text_escape.h"
 
+namespace {
+
+json_text as_json_text(const json_t* value) {
+  if (value == nullptr) return nullptr;
+  return json_text(json_dumps(value, JSON_ENCODE_ANY));
+}
+
+}  // namespace
+
 printable_text::printable_text(const char* text)
     : shown_(shown(text)), escaped_(escaped_copy(shown_, c0_controls::escaped)) {}
 
