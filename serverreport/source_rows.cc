@@ -10,6 +10,7 @@
 #include "document_blocks.h"
 #include "document_writer.h"
 #include "element_prefetch.h"
+#include "json_number_text.h"
 #include "output.h"
 #include "source_columns.h"
 #include "text_escape.h"
@@ -66,9 +67,11 @@ source_rows::source_rows(const json_t* sources, sources_index& devices)
     end_cell(cell, 0, answer_column);
   }
   // Room for every row from the start: the text of a large site would
-  // otherwise be copied whole each time it outgrew its room.
+  // otherwise be copied whole each time it outgrew its room. Some cells
+  // outgrow their width: a row takes a little more than the least, and room
+  // that is never written costs no memory.
   const size_t expected_rows = json_array_size(sources);
-  text_.reserve(expected_rows * least_row_bytes);
+  text_.reserve(expected_rows * (least_row_bytes + least_row_bytes / 4));
   rows_.reserve(expected_rows);
   std::vector<size_t> device_of_row;
   device_of_row.reserve(expected_rows);
@@ -115,6 +118,16 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
 }
 
 void source_rows::append_json_cell(const json_t* value) {
+  // Most cells are numbers: their text goes straight into the row, as the
+  // writer would write it, without a block to hand over.
+  if (json_is_number(value)) {
+    char text[json_number_text_bytes];  // NOLINT(*-avoid-c-arrays)
+    const char* const end = json_is_integer(value)
+                                ? write_json_integer(text, json_integer_value(value))
+                                : write_json_real(text, json_real_value(value));
+    text_.append(static_cast<const char*>(text), end);
+    return;
+  }
   const size_t from = text_.size();
   const bool whole = value != nullptr && write_one_line(json_cells_, value);
   json_cells_.finish();
