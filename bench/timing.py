@@ -1,6 +1,7 @@
 """Running one program of the benchmark and keeping what each run cost."""
 
 import os
+import random
 import statistics
 import subprocess
 import tempfile
@@ -66,9 +67,14 @@ class Program:
         return max(self.rss_kib)
 
 
-def interleave(programs, rounds):
-    """Runs every program once per round, each round starting one program
-    later, so that a slow spell of the machine falls on all of them alike."""
-    for r in range(rounds):
-        for i in range(len(programs)):
-            programs[(r + i) % len(programs)].measure()
+def interleave(programs, rounds, seed=20270102):
+    """Runs every program once per round, in an order drawn anew for each
+    round from a fixed seed: a slow spell of the machine falls on all of them
+    alike, and no program always runs right after the same one, whose exit
+    leaves the machine's memory and caches as it leaves them."""
+    order = random.Random(seed)
+    for _ in range(rounds):
+        shuffled = list(programs)
+        order.shuffle(shuffled)
+        for program in shuffled:
+            program.measure()

@@ -8,6 +8,7 @@
 
 #include "json_ref.h"
 #include "text_match.h"
+#include "tree_release.h"
 
 namespace {
 
@@ -37,6 +38,12 @@ kept_slot& slot = *new kept_slot;  // NOLINT(cppcoreguidelines-owning-memory)
 
 bool same_name(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// The kept tree goes, as a large tree goes (tree_release.h).
+void drop_kept_tree() {
+  release_tree(slot.tree->tree.release());
+  slot.tree.reset();
+}
+
 }  // namespace
 
 json_t* take_kept_tree(const char* name, const file_identity& file,
@@ -45,7 +52,7 @@ json_t* take_kept_tree(const char* name, const file_identity& file,
   if (!slot.tree) return nullptr;
   if (!same_name(slot.tree->name, name)) {
     if (text.size() > slot.tree->text_size / small_beside) {
-      slot.tree.reset();
+      drop_kept_tree();
       // Freed, its pages would stay with the process while simdjson's
       // buffers for the new text take pages of their own beside them.
       (void)malloc_trim(0);
@@ -56,7 +63,7 @@ json_t* take_kept_tree(const char* name, const file_identity& file,
   // The reference kept here is the root's one reference when the caller has
   // let it go; the walk finds whether anything in it is held elsewhere.
   if (slot.tree->file == file && tree_matches_text(tree, text)) return json_incref(tree);
-  slot.tree.reset();
+  drop_kept_tree();
   return nullptr;
 }
 
@@ -69,5 +76,5 @@ void keep_tree(const char* name, const file_identity& file, size_t text_size,
 
 void forget_kept_tree(const char* name) noexcept {
   const std::scoped_lock lock(slot.guard);
-  if (slot.tree && same_name(slot.tree->name, name)) slot.tree.reset();
+  if (slot.tree && same_name(slot.tree->name, name)) drop_kept_tree();
 }
