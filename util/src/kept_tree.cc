@@ -38,8 +38,9 @@ kept_slot& slot = *new kept_slot;  // NOLINT(cppcoreguidelines-owning-memory)
 
 bool same_name(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-// The kept tree goes, as a large tree goes (tree_release.h).
+// The kept tree, if any, goes as a large tree goes (tree_release.h).
 void drop_kept_tree() {
+  if (!slot.tree) return;
   release_tree(slot.tree->tree.release());
   slot.tree.reset();
 }
