@@ -1,5 +1,9 @@
 #include "cell_fill.h"
 
+#include "config_reading.h"
+#include "output.h"
+#include "text_escape.h"
+
 void fill_cell(std::string& line, size_t from, size_t width, cell_alignment alignment) {
   const size_t written = line.size() - from;
   if (written >= width) return;
@@ -9,4 +13,8 @@ void fill_cell(std::string& line, size_t from, size_t width, cell_alignment alig
     line.append(width - written, ' ');
   else
     line.insert(from, width - written, ' ');
+}
+
+void append_text(std::string& line, const json_t* value) {
+  append_escaped(line, shown(as_text(value)), c0_controls::escaped);
 }

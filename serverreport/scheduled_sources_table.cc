@@ -9,7 +9,6 @@
 #include "config_reading.h"
 #include "fetch.h"
 #include "output.h"
-#include "text_escape.h"
 
 namespace {
 
@@ -27,10 +26,9 @@ void append_cell(std::string& line, size_t column, Write write) {
   fill_cell(line, from, column_widths[column], cell_alignment::left);
 }
 
-// A cell read from a member as text, escaped; "(null)" where it is no text.
+// A cell read from a member as text.
 void append_text_cell(std::string& line, size_t column, const json_t* value) {
-  append_cell(line, column,
-              [&] { append_escaped(line, shown(as_text(value)), c0_controls::escaped); });
+  append_cell(line, column, [&] { append_text(line, value); });
 }
 
 void append_selection_row(json_t* configuration, const json_t* entry, std::string& line) {

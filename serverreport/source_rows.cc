@@ -1,11 +1,10 @@
 #include "source_rows.h"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "cell_fill.h"
 #include "config_reading.h"
 #include "document_blocks.h"
 #include "document_writer.h"
@@ -13,7 +12,6 @@
 #include "json_number_text.h"
 #include "output.h"
 #include "source_columns.h"
-#include "text_escape.h"
 
 namespace {
 
@@ -38,13 +36,12 @@ struct source_members {
 void append_cell_text(std::string& out, cell_reading reading, const json_t* value) {
   switch (reading) {
     case cell_reading::text:
-      append_escaped(out, shown(as_text(value)), c0_controls::escaped);
+      append_text(out, value);
       return;
     case cell_reading::integer: {
-      char digits[24];
-      const std::to_chars_result made =
-          std::to_chars(digits, digits + sizeof digits, static_cast<long long>(as_integer(value)));
-      out.append(digits, made.ptr);
+      std::array<char, json_number_text_bytes> digits{};
+      const char* const end = write_json_integer(digits.data(), as_integer(value));
+      out.append(static_cast<const char*>(digits.data()), end);
       return;
     }
     case cell_reading::truth:
@@ -118,16 +115,6 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
 }
 
 void source_rows::append_json_cell(const json_t* value) {
-  // Most cells are numbers: their text goes straight into the row, as the
-  // writer would write it, without a block to hand over.
-  if (json_is_number(value)) {
-    char text[json_number_text_bytes];  // NOLINT(*-avoid-c-arrays)
-    const char* const end = json_is_integer(value)
-                                ? write_json_integer(text, json_integer_value(value))
-                                : write_json_real(text, json_real_value(value));
-    text_.append(static_cast<const char*>(text), end);
-    return;
-  }
   const size_t from = text_.size();
   const bool whole = value != nullptr && write_one_line(json_cells_, value);
   json_cells_.finish();

@@ -17,11 +17,10 @@
 class source_rows {
  public:
   // Writes the row of every element of `sources` (anything that is not an
-  // array has none) that some device of `devices` lists, in array order, and
-  // lists the rows with `devices` (sources_index::list_rows); all but its
-  // answer cell
-  // (source_columns.h), which only a device's walk asks for. `sources` must
-  // outlive the rows.
+  // array has none) that some device of `devices` lists, in array order, all
+  // but its answer cell (source_columns.h), which only a device's walk asks
+  // for, and lists the rows with `devices` (sources_index::list_rows).
+  // `sources` must outlive the rows.
   source_rows(const json_t* sources, sources_index& devices);
   // What the JSON cells are written through holds on to this object.
   source_rows(const source_rows&) = delete;

@@ -5,13 +5,13 @@
 #include <span>
 #include <string>
 
+#include "cell_fill.h"
 #include "config_reading.h"
 #include "fetch.h"
 #include "output.h"
 #include "source_columns.h"
 #include "source_rows.h"
 #include "sources_index.h"
-#include "text_escape.h"
 
 void print_sources() {
   const json_ref configuration = fetch_document(ipc_files_get_configuration);
@@ -30,8 +30,7 @@ void print_sources() {
   array_walk(devices, [&](const json_t* device) {
     std::string& text = out.text();
     text += "\nSources on the device with ip: ";
-    append_escaped(text, shown(as_text(object_step(object_step(device, "status"), "ipAddress"))),
-                   c0_controls::escaped);
+    append_text(text, object_step(object_step(device, "status"), "ipAddress"));
     text += "\n\n";
     text += headings;
     const std::span<const size_t> on_device = sources.on_device(as_text(object_step(device, "id")));
