@@ -211,6 +211,30 @@ TEST(DocumentWriterOneLine, RealsAsJanssonWritesThem) {
   }
 }
 
+// Most reals have their 17 digits worked out exactly in integers: the ones
+// from 1e-6 to 1e17, tried here with every significand length, across both
+// ends of that range and where "%.17g" changes to an exponent, and at the
+// halves between two 17-digit texts, which round to the even one.
+TEST(DocumentWriterOneLine, RealsWorkedOutExactlyAsJanssonWritesThem) {
+  std::mt19937_64 random(20270102);
+  for (int i = 0; i < 20000; ++i) {
+    const double significand = 1.0 + static_cast<double>(random() >> 11) * 0x1p-53;
+    const int exponent = static_cast<int>(random() % 90) - 30;  // 2^-30 to 2^59
+    const double value = std::ldexp(significand, exponent);
+    // An integer part of up to five digits and an odd number of halves,
+    // quarters, ... 2^-k: 17 or 18 significant digits ending in a 5.
+    const double half_way = static_cast<double>(random() % 100000) +
+                            std::ldexp(static_cast<double>((random() % (1U << 20)) | 1),
+                                       -static_cast<int>(random() % 37) - 1);
+    const double power = std::pow(10.0, static_cast<int>(random() % 26) - 8);
+    for (const double real :
+         {value, -value, half_way, std::nextafter(power, 0.0), std::nextafter(power, 1e300)}) {
+      SCOPED_TRACE(real);
+      expect_as_json_cell(json_ref(json_real(real)));
+    }
+  }
+}
+
 TEST(DocumentWriterOneLine, OtherScalarsAsJanssonWritesThem) {
   for (const json_int_t value :
        {json_int_t{0}, json_int_t{-12}, json_int_t{65535}, std::numeric_limits<json_int_t>::min(),
