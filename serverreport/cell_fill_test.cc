@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-// Each cell is filled as printf fills a "%-*s" or "%*s", also where the
-// line holds other cells before it and where the text is as wide as its
-// column or wider.
+// Each cell is laid out as printf fills a "%-*s" or "%*s", also where the
+// line holds other cells before it, where the text is as wide as its column
+// or wider, and whether the line ends where the cell begins or holds blanks
+// beyond it, which stay.
 TEST(CellFill, CellsFillAsPrintfFillsThem) {
   const struct {
     const char* before;
@@ -29,15 +31,23 @@ TEST(CellFill, CellsFillAsPrintfFillsThem) {
       {"a ", "caf\u00e9", 6, cell_alignment::right},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
-    char filled[64];
-    const int length =
-        c.alignment == cell_alignment::left
-            ? std::snprintf(filled, sizeof filled, "%s%-*s", c.before, c.width, c.text)
-            : std::snprintf(filled, sizeof filled, "%s%*s", c.before, c.width, c.text);
-    std::string line = std::string(c.before) + c.text;
-    fill_cell(line, std::string(c.before).size(), static_cast<size_t>(c.width), c.alignment);
-    EXPECT_EQ(line, std::string(filled, static_cast<size_t>(length)));
+    for (const size_t blanks_beyond : {size_t{0}, size_t{1}, size_t{5}, size_t{12}}) {
+      SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width) + ", blanks " +
+                   std::to_string(blanks_beyond));
+      char filled[64];
+      const int length =
+          c.alignment == cell_alignment::left
+              ? std::snprintf(filled, sizeof filled, "%s%-*s", c.before, c.width, c.text)
+              : std::snprintf(filled, sizeof filled, "%s%*s", c.before, c.width, c.text);
+      const std::string expected(filled, static_cast<size_t>(length));
+      const size_t at = std::string(c.before).size();
+      std::string line = std::string(c.before) + std::string(blanks_beyond, ' ');
+      const size_t end = put_cell(line, at, static_cast<size_t>(c.width), c.alignment, c.text);
+      EXPECT_EQ(end, expected.size());
+      EXPECT_EQ(line.substr(0, end), expected);
+      EXPECT_EQ(line.substr(end), std::string(line.size() - end, ' '));
+      EXPECT_EQ(line.size(), std::max(end, at + blanks_beyond));
+    }
   }
 }
 

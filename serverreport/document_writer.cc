@@ -110,31 +110,13 @@ void document_writer::write_line_start(bool first, unsigned depth) {
 }
 
 bool document_writer::write_scalar(const json_t* value) {
-  switch (json_typeof(value)) {
-    case JSON_STRING:
-      return write_json_string(out_, json_string_value(value), json_string_length(value));
-    case JSON_INTEGER: {
-      char* at = out_.room(json_number_text_bytes);
-      out_.advance_to(write_json_integer(at, json_integer_value(value)));
-      return true;
-    }
-    case JSON_REAL: {
-      char* at = out_.room(json_number_text_bytes);
-      out_.advance_to(write_json_real(at, json_real_value(value)));
-      return true;
-    }
-    case JSON_TRUE:
-      write_text("true");
-      return true;
-    case JSON_FALSE:
-      write_text("false");
-      return true;
-    case JSON_NULL:
-      write_text("null");
-      return true;
-    default:
-      return false;
-  }
+  if (json_is_string(value))
+    return write_json_string(out_, json_string_value(value), json_string_length(value));
+  char* const at = out_.room(json_number_text_bytes);
+  char* const end = write_json_literal(at, value);
+  if (end == nullptr) return false;
+  out_.advance_to(end);
+  return true;
 }
 
 bool document_writer::write_value(const json_t* value, unsigned depth) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -164,4 +165,25 @@ char* write_json_real(char* out, double value) {
   decimal found{};
   if (find_decimal(value, found)) return write_decimal(out, std::signbit(value), found);
   return write_general_real(out, value);
+}
+
+char* write_json_literal(char* out, const json_t* value) {
+  const auto write = [out](std::string_view text) {
+    return std::copy(text.begin(), text.end(), out);
+  };
+  if (value == nullptr) return nullptr;
+  switch (json_typeof(value)) {
+    case JSON_INTEGER:
+      return write_json_integer(out, json_integer_value(value));
+    case JSON_REAL:
+      return write_json_real(out, json_real_value(value));
+    case JSON_TRUE:
+      return write("true");
+    case JSON_FALSE:
+      return write("false");
+    case JSON_NULL:
+      return write("null");
+    default:
+      return nullptr;
+  }
 }

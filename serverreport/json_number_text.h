@@ -1,5 +1,6 @@
-// The texts jansson writes for its numbers, made here for the tables' cells
-// and for the documents alike, so that both read as json_dumps reads.
+// The texts jansson writes for its numbers and its other literals, made here
+// for the tables' cells and for the documents alike, so that both read as
+// json_dumps reads.
 #ifndef SERVERREPORT_JSON_NUMBER_TEXT_H_
 #define SERVERREPORT_JSON_NUMBER_TEXT_H_
 
@@ -19,5 +20,10 @@ char* write_json_integer(char* out, json_int_t value);
 // would read as an integer, and the exponent without its '+' or leading
 // zeros. Same room and return as write_json_integer.
 char* write_json_real(char* out, double value);
+
+// The text of `value` where it is null, true, false or a number, with the same
+// room and return; null, having written nothing, for a string, a container
+// or no value. None of those texts holds anything to escape.
+char* write_json_literal(char* out, const json_t* value);
 
 #endif  // SERVERREPORT_JSON_NUMBER_TEXT_H_

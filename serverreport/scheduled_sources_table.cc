@@ -3,7 +3,9 @@
 #include <velmarutils.h>
 
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cell_fill.h"
 #include "config_reading.h"
@@ -16,19 +18,17 @@ namespace {
 // without one. The cells are filled as "%-40s %-33s %-20s %-20s" fills them.
 constexpr size_t column_widths[] = {40, 33, 20, 20};
 
-// The cell of `column` that `write` appends, filled, after the blank that
-// parts it from the one before.
-template <typename Write>
-void append_cell(std::string& line, size_t column, Write write) {
+// The cell of `column` with `text`, filled, after the blank that parts it
+// from the one before.
+void append_cell(std::string& line, size_t column, std::string_view text) {
   if (column != 0) line += ' ';
-  const size_t from = line.size();
-  write();
-  fill_cell(line, from, column_widths[column], cell_alignment::left);
+  put_cell(line, line.size(), column_widths[column], cell_alignment::left, text);
 }
 
 // A cell read from a member as text.
 void append_text_cell(std::string& line, size_t column, const json_t* value) {
-  append_cell(line, column, [&] { append_text(line, value); });
+  std::optional<std::string> escaped;
+  append_cell(line, column, text_of_member(value, escaped));
 }
 
 void append_selection_row(json_t* configuration, const json_t* entry, std::string& line) {
@@ -66,7 +66,7 @@ void print_scheduled_sources() {
   headings += '\n';
   const char* const titles[] = {"UUID", "name", "ipAddress", "source"};
   for (size_t column = 0; column < std::size(titles); ++column)
-    append_cell(headings, column, [&] { headings += titles[column]; });
+    append_cell(headings, column, titles[column]);
   array_walk(selections, [&](const json_t* entry) {
     append_selection_row(configuration.get(), entry, out.text());
     out.write_when_full();

@@ -67,9 +67,19 @@ inline constexpr size_t least_row_bytes = [] {
   return bytes;
 }();
 
-// Fills the cell of `column` whose text begins at `from` in `line`, and ends
-// it: with the blank between two columns, or the line break after the last.
-void end_cell(std::string& line, size_t from, size_t column);
+// Lays `text` out as the cell of `column` that begins at `at` in `line`
+// (cell_fill.h: put_cell), ends it with the blank between two columns or the
+// line break after the last, and returns where the next cell begins.
+inline size_t put_column(std::string& line, size_t at, size_t column, std::string_view text) {
+  const source_column& shown = source_columns[column];
+  const size_t end = put_cell(line, at, shown.width, shown.alignment, text);
+  const char ending = column + 1 == std::size(source_columns) ? '\n' : ' ';
+  if (end == line.size())
+    line += ending;
+  else
+    line[end] = ending;
+  return end + 1;
+}
 
 // The line of the headings, up to and with its line break.
 std::string heading_line();

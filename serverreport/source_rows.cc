@@ -33,36 +33,13 @@ struct source_members {
   }
 };
 
-void append_cell_text(std::string& out, cell_reading reading, const json_t* value) {
-  switch (reading) {
-    case cell_reading::text:
-      append_text(out, value);
-      return;
-    case cell_reading::integer: {
-      std::array<char, json_number_text_bytes> digits{};
-      const char* const end = write_json_integer(digits.data(), as_integer(value));
-      out.append(static_cast<const char*>(digits.data()), end);
-      return;
-    }
-    case cell_reading::truth:
-      out += as_truth(value) ? "true" : "false";
-      return;
-    case cell_reading::json:  // written by source_rows::append_json_cell
-    case cell_reading::answer:
-      return;
-  }
-}
-
 }  // namespace
 
 source_rows::source_rows(const json_t* sources, sources_index& devices)
-    : json_cells_([this](const char* text, size_t size) { text_.append(text, size); },
+    : json_cells_([this](const char* text, size_t size) { json_text_.append(text, size); },
                   json_cell_block_bytes) {
-  for (const bool schedulable : {false, true}) {
-    std::string& cell = answer_cells_[schedulable];
-    cell = schedulable ? "true" : "false";
-    end_cell(cell, 0, answer_column);
-  }
+  for (const bool schedulable : {false, true})
+    put_column(answer_cells_[schedulable], 0, answer_column, schedulable ? "true" : "false");
   // Room for every row from the start: the text of a large site would
   // otherwise be copied whole each time it outgrew its room. Some cells
   // outgrow their width: a row takes a little more than the least, and room
@@ -94,34 +71,48 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
   const size_t device = devices.device_of(device_id);
   if (device == sources_index::no_device) return device;
   row r{as_text(members.id), device_id, text_.size(), 0, 0};
+  // The row's blanks first: each cell is then laid over them in its place,
+  // and only a cell wider than its column moves the ones after it.
+  text_.append(least_row_bytes, ' ');
+  size_t at = r.begin;
   for (size_t column = 0; column < std::size(source_columns); ++column) {
     const source_column& shown = source_columns[column];
     if (is_answer(shown)) {
-      r.answer_at = text_.size();
+      r.answer_at = at;
       continue;
     }
     const json_t* cell = members.cells[column];
     if (shown.inner_member != nullptr) cell = object_step(cell, shown.inner_member);
-    const size_t from = text_.size();
-    if (shown.reading == cell_reading::json)
-      append_json_cell(cell);
-    else
-      append_cell_text(text_, shown.reading, cell);
-    end_cell(text_, from, column);
+    at = put_column(text_, at, column, cell_text(shown.reading, cell));
   }
-  r.end = text_.size();
+  text_.resize(at);
+  r.end = at;
   rows_.push_back(r);
   return device;
 }
 
-void source_rows::append_json_cell(const json_t* value) {
-  const size_t from = text_.size();
-  const bool whole = value != nullptr && write_one_line(json_cells_, value);
-  json_cells_.finish();
-  if (whole) return;
-  // Where json_dumps would give no text, the cell says so as "%s" would.
-  text_.resize(from);
-  text_ += shown(nullptr);
+std::string_view source_rows::cell_text(cell_reading reading, const json_t* value) {
+  switch (reading) {
+    case cell_reading::text:
+      return text_of_member(value, escaped_);
+    case cell_reading::integer:
+      return {literal_.data(), write_json_integer(literal_.data(), as_integer(value))};
+    case cell_reading::truth:
+      return as_truth(value) ? "true" : "false";
+    case cell_reading::json: {
+      // Most cells are a number or null, written without the writer's blocks.
+      if (const char* end = write_json_literal(literal_.data(), value))
+        return {literal_.data(), end};
+      json_text_.clear();
+      const bool whole = value != nullptr && write_one_line(json_cells_, value);
+      json_cells_.finish();
+      // Where json_dumps would give no text, the cell says so as "%s" would.
+      return whole ? std::string_view(json_text_) : shown(nullptr);
+    }
+    case cell_reading::answer:
+      break;
+  }
+  return {};
 }
 
 void source_rows::append(std::string& out, size_t row, bool schedulable) const {

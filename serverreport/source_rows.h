@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "document_blocks.h"
+#include "json_number_text.h"
+#include "source_columns.h"
 #include "sources_index.h"
 
 class source_rows {
@@ -57,10 +60,12 @@ class source_rows {
   // Adds the row of `source` where some device lists it; returns its device
   // (sources_index::device_of).
   size_t add(const json_t* source, const sources_index& devices);
-  // A value's one-line JSON text, written by the documents' writer straight
-  // into the row; "(null)" for an absent value or one that json_dumps would
-  // give no text for.
-  void append_json_cell(const json_t* value);
+  // The text of a cell that reads `value` as `reading` says, valid until the
+  // next cell's: the document's own text, or one made here. A JSON cell is
+  // the value's one-line JSON text, written by the documents' writer, or
+  // "(null)" for an absent value or one that json_dumps would give no text
+  // for.
+  std::string_view cell_text(cell_reading reading, const json_t* value);
 
   // Most JSON cells are a few bytes; a larger one is handed over in parts.
   static constexpr size_t json_cell_block_bytes = 256;
@@ -68,7 +73,11 @@ class source_rows {
   std::string text_;
   std::vector<row> rows_;
   std::array<std::string, 2> answer_cells_;  // false's, true's
-  document_blocks json_cells_;               // hands its text to text_
+  // Where the cells that are not a document's own text are made.
+  std::array<char, json_number_text_bytes> literal_{};
+  std::optional<std::string> escaped_;
+  std::string json_text_;
+  document_blocks json_cells_;  // hands its text to json_text_
 };
 
 #endif  // SERVERREPORT_SOURCE_ROWS_H_

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config_reading.h"
@@ -74,6 +75,12 @@ json_t* random_value(std::mt19937& random) {
       return json_pack("{s:i,s:s}", "value", -3, "unit", "dB");
     case 6:
       return json_pack("[s,i]", texts[random() % std::size(texts)], 1);
+    case 7: {
+      // "%s" ends a text at its first NUL, whatever comes before or after.
+      static const std::string_view with_nul[] = {{"Lob\0by\x1b", 7}, {"a\x1b\0b", 4}, {"\0", 1}};
+      const std::string_view text = with_nul[random() % std::size(with_nul)];
+      return json_stringn(text.data(), text.size());
+    }
     default:
       return json_string(texts[random() % std::size(texts)]);
   }

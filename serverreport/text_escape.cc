@@ -95,6 +95,11 @@ const unsigned char* bytes_of(std::string_view text) {
 
 }  // namespace
 
+size_t first_held_back(std::string_view text, c0_controls c0) {
+  const unsigned char* const begin = bytes_of(text);
+  return static_cast<size_t>(find_held_back(begin, begin + text.size(), c0) - begin);
+}
+
 std::optional<std::string> escaped_copy(std::string_view text, c0_controls c0) {
   const unsigned char* const begin = bytes_of(text);
   const unsigned char* const end = begin + text.size();

@@ -32,6 +32,10 @@ struct held_back {
 };
 held_back held_back_at(const unsigned char* at, const unsigned char* end, c0_controls c0);
 
+// Where the first character to escape begins in `text`, or the text's size
+// where none does.
+size_t first_held_back(std::string_view text, c0_controls c0);
+
 // `text` with each of those characters written as its JSON escape: \b \t \n
 // \f \r, otherwise \u and four upper-case hex digits, as jansson writes them.
 // Nothing else changes. Inside a JSON string the escape stands for the same
