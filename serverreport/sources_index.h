@@ -34,6 +34,12 @@ class sources_index {
   // row order.
   std::span<const size_t> on_device(const char* device_id) const;
 
+  // Every row listed, device after device in the order their ids first
+  // stand in: each span of on_device lies within it, so that a walk of the
+  // devices in their order finds the rows it will come to next after the
+  // span it walks.
+  std::span<const size_t> listed_rows() const { return rows_; }
+
  private:
   // Every source asks for its device: the ids are copied together, where
   // they stay in the cache, rather than read from the document each time.

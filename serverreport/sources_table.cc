@@ -25,6 +25,7 @@ void print_sources() {
   const json_t* devices = object_step(public_part, "devices");
   sources_index sources(devices);
   const source_rows rows(object_step(public_part, "sources"), sources);
+  const std::span<const size_t> listed = sources.listed_rows();
   const std::string headings = heading_line();
   gathered_lines out;
   array_walk(devices, [&](const json_t* device) {
@@ -34,17 +35,20 @@ void print_sources() {
     text += "\n\n";
     text += headings;
     const std::span<const size_t> on_device = sources.on_device(as_text(object_step(device, "id")));
-    for (size_t at = 0; at < on_device.size(); ++at) {
+    // The device's rows lie in the list of all, where a look ahead runs on
+    // past them into the next device's.
+    const size_t first =
+        on_device.empty() ? 0 : static_cast<size_t>(on_device.data() - listed.data());
+    for (size_t at = first; at < first + on_device.size(); ++at) {
       // A device's rows and their ids lie far apart: what a few rows on will
       // read is asked for while this row is answered.
       constexpr size_t rows_ahead = 8;
-      if (at + 2 * rows_ahead < on_device.size())
-        rows.prefetch_place(on_device[at + 2 * rows_ahead]);
-      if (at + rows_ahead < on_device.size()) {
-        rows.prefetch_text(on_device[at + rows_ahead]);
-        __builtin_prefetch(rows.id(on_device[at + rows_ahead]));
+      if (at + 2 * rows_ahead < listed.size()) rows.prefetch_place(listed[at + 2 * rows_ahead]);
+      if (at + rows_ahead < listed.size()) {
+        rows.prefetch_text(listed[at + rows_ahead]);
+        __builtin_prefetch(rows.id(listed[at + rows_ahead]));
       }
-      const size_t row = on_device[at];
+      const size_t row = listed[at];
       rows.append(out.text(), row,
                   util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
       out.write_when_full();
