@@ -1,7 +1,9 @@
 #include "source_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "cell_fill.h"
@@ -42,10 +44,11 @@ source_rows::source_rows(const json_t* sources, sources_index& devices)
     put_column(answer_cells_[schedulable], 0, answer_column, schedulable ? "true" : "false");
   // Room for every row from the start: the text of a large site would
   // otherwise be copied whole each time it outgrew its room. Some cells
-  // outgrow their width: a row takes a little more than the least, and room
-  // that is never written costs no memory.
+  // outgrow their width and a row keeps its source's id, a few dozen bytes:
+  // a row takes a little more than the least, and room that is never
+  // written costs no memory.
   const size_t expected_rows = json_array_size(sources);
-  text_.reserve(expected_rows * (least_row_bytes + least_row_bytes / 4));
+  text_.reserve(expected_rows * (least_row_bytes + least_row_bytes / 2));
   rows_.reserve(expected_rows);
   std::vector<size_t> device_of_row;
   device_of_row.reserve(expected_rows);
@@ -70,7 +73,15 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
   // A source that no device lists is never printed, and takes no room.
   const size_t device = devices.device_of(device_id);
   if (device == sources_index::no_device) return device;
-  row r{as_text(members.id), device_id, text_.size(), 0, 0};
+  row r{device_id, no_id, text_.size(), 0, 0};
+  // The library is asked about the source by its id while its row is
+  // printed: kept here, the id is read with the row rather than from
+  // wherever the document holds it.
+  if (const char* id = as_text(members.id)) {
+    r.id_at = text_.size();
+    text_.append(id, std::strlen(id) + 1);
+    r.begin = text_.size();
+  }
   // The row's blanks first: each cell is then laid over them in its place,
   // and only a cell wider than its column moves the ones after it.
   text_.append(least_row_bytes, ' ');
@@ -124,7 +135,7 @@ void source_rows::append(std::string& out, size_t row, bool schedulable) const {
 
 void source_rows::prefetch_text(size_t row) const {
   const struct row& r = rows_[row];
-  const auto from = reinterpret_cast<std::uintptr_t>(text_.data() + r.begin);
+  const auto from = reinterpret_cast<std::uintptr_t>(text_.data() + std::min(r.id_at, r.begin));
   const auto to = reinterpret_cast<std::uintptr_t>(text_.data() + r.end);
   for (std::uintptr_t line = from & ~(cache_line_bytes - 1); line < to; line += cache_line_bytes)
     __builtin_prefetch(reinterpret_cast<const void*>(line));  // NOLINT(performance-no-int-to-ptr)

@@ -34,28 +34,34 @@ class source_rows {
 
   size_t size() const { return rows_.size(); }
 
-  // The source's "id" and "device" -> "id" texts, or null.
-  const char* id(size_t row) const { return rows_[row].id; }
+  // The source's "id" text, or null: a copy kept beside the row's text, read
+  // with it, up to its first NUL as the document's is.
+  const char* id(size_t row) const {
+    return rows_[row].id_at == no_id ? nullptr : text_.data() + rows_[row].id_at;
+  }
+  // The source's "device" -> "id" text, or null.
   const char* device_id(size_t row) const { return rows_[row].device_id; }
 
   // Appends the row with `schedulable` in its answer cell to `out`.
   void append(std::string& out, size_t row, bool schedulable) const;
 
   // A device's walk takes the rows in another order than they were written:
-  // it asks for a row's place some rows before it asks for the row's text
-  // (prefetch_text, which reads that place), and for the text some rows
-  // before it appends it.
+  // it asks for a row's place some rows before it asks for the row's text and
+  // id (prefetch_text, which reads that place), and for those some rows
+  // before it appends the row.
   void prefetch_place(size_t row) const { __builtin_prefetch(&rows_[row]); }
   void prefetch_text(size_t row) const;
 
  private:
+  // Each row's place in text_: its id's copy, then its text.
   struct row {
-    const char* id;
     const char* device_id;
-    size_t begin;      // in text_
+    size_t id_at;      // no_id where the source has no id
+    size_t begin;      // of the text
     size_t answer_at;  // where the answer cell goes
     size_t end;
   };
+  static constexpr size_t no_id = ~size_t{0};
 
   // Adds the row of `source` where some device lists it; returns its device
   // (sources_index::device_of).

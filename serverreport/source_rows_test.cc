@@ -133,7 +133,7 @@ TEST(SourceRows, EachRowAsTheTableFormatMakesIt) {
       rows.append(printed, row, schedulable);
       ASSERT_EQ(printed, "before" + model_row(source, schedulable));
     }
-    EXPECT_EQ(rows.id(row), as_text(object_step(source, "id")));
+    EXPECT_EQ(g_strcmp0(rows.id(row), as_text(object_step(source, "id"))), 0);
     EXPECT_EQ(rows.device_id(row), as_text(object_step(object_step(source, "device"), "id")));
   }
 }

@@ -40,14 +40,11 @@ void print_sources() {
     const size_t first =
         on_device.empty() ? 0 : static_cast<size_t>(on_device.data() - listed.data());
     for (size_t at = first; at < first + on_device.size(); ++at) {
-      // A device's rows and their ids lie far apart: what a few rows on will
-      // read is asked for while this row is answered.
+      // A device's rows lie far apart: what a few rows on will read is asked
+      // for while this row is answered.
       constexpr size_t rows_ahead = 8;
       if (at + 2 * rows_ahead < listed.size()) rows.prefetch_place(listed[at + 2 * rows_ahead]);
-      if (at + rows_ahead < listed.size()) {
-        rows.prefetch_text(listed[at + rows_ahead]);
-        __builtin_prefetch(rows.id(listed[at + rows_ahead]));
-      }
+      if (at + rows_ahead < listed.size()) rows.prefetch_text(listed[at + rows_ahead]);
       const size_t row = listed[at];
       rows.append(out.text(), row,
                   util_conf_source_is_schedulable(configuration.get(), rows.id(row)) != 0);
