@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "json_number_text.h"
@@ -71,19 +72,27 @@ class document_writer {
   // The containers being written that could hold themselves: a container
   // held once is held only by its parent, which is written but once.
   std::unordered_set<const json_t*> shared_open_;
+  bool root_open_ = false;
   // One for each level of masks, kept from one value to the next; no step
   // goes deeper than a mask's path, so their number is known at the start.
   std::vector<member_fates> levels_;
 };
 
 bool document_writer::enter(const json_t* container) {
-  if (container->refcount <= 1 && container != root_) [[likely]]
+  // The root may be held by nothing but a loop through it, whatever its
+  // count; it is open from its first bracket to its last.
+  if (container == root_) return !std::exchange(root_open_, true);
+  if (container->refcount <= 1) [[likely]]
     return true;
   return shared_open_.insert(container).second;
 }
 
 void document_writer::leave(const json_t* container) {
-  if (container->refcount <= 1 && container != root_) [[likely]]
+  if (container == root_) {
+    root_open_ = false;
+    return;
+  }
+  if (container->refcount <= 1) [[likely]]
     return;
   shared_open_.erase(container);
 }

@@ -42,7 +42,7 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void write_four_digits(char* out, uint32_t value) {
+void write_four_digits(char* out, size_t value) {
   std::memcpy(out, &digit_pairs[2 * (value / 100)], 2);
   std::memcpy(out + 2, &digit_pairs[2 * (value % 100)], 2);
 }
