@@ -8,12 +8,29 @@
 #include <jansson.h>
 
 #include <cstddef>
+#include <string_view>
 
 #include "element_prefetch.h"
 
 // The member `name` of an object; null otherwise.
 inline json_t* object_step(const json_t* container, const char* name) {
   return json_object_get(container, name);
+}
+
+// The member `name` of an object, as object_step finds it, found by walking
+// the members rather than by hashing the name: the cheaper way into an
+// object of a few members, and, each object read once, never more than
+// reading the document once.
+inline const json_t* member_by_walk(const json_t* object, std::string_view name) {
+  // The iterator functions take a non-const object but do not change it.
+  auto* const walked =
+      const_cast<json_t*>(object);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  for (void* member = json_object_iter(walked); member != nullptr;
+       member = json_object_iter_next(walked, member)) {
+    if (std::string_view(json_object_iter_key(member), json_object_iter_key_len(member)) == name)
+      return json_object_iter_value(member);
+  }
+  return nullptr;
 }
 
 // The text of a JSON string; null for anything else.

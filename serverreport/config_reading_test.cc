@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "json_owner.h"
 
@@ -51,6 +52,7 @@ TEST(ConfigReading, EveryReadingAgainstEveryType) {
     EXPECT_EQ(as_truth(value.get()), c.truth);
 
     const json_t* step = object_step(value.get(), "a");
+    EXPECT_EQ(member_by_walk(value.get(), "a"), step);
     if (c.step == nullptr) {
       EXPECT_EQ(step, nullptr);
     } else {
@@ -69,6 +71,21 @@ TEST(ConfigReading, StepsFromAbsentValuesStayAbsent) {
   EXPECT_STREQ(as_text(object_step(object_step(document.get(), "a"), "b")), "text");
   EXPECT_EQ(object_step(object_step(document.get(), "x"), "b"), nullptr);
   EXPECT_EQ(object_step(object_step(nullptr, "a"), "b"), nullptr);
+}
+
+// A key matches whole, by its length and bytes: not where it only begins
+// with the name, or holds it up to a NUL.
+TEST(ConfigReading, AWalkFindsTheMemberAStepFinds) {
+  json_ref object(json_pack("{s:i,s:i}", "ab", 1, "b", 2));
+  json_object_setn_new(object.get(), "a\0", 2, json_integer(3));
+  EXPECT_EQ(member_by_walk(object.get(), "a"), nullptr);
+  EXPECT_EQ(object_step(object.get(), "a"), nullptr);
+  json_object_set_new(object.get(), "a", json_integer(4));
+  for (const char* name : {"a", "ab", "b", "c", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(member_by_walk(object.get(), name), object_step(object.get(), name));
+  }
+  EXPECT_EQ(as_integer(member_by_walk(object.get(), std::string_view("a\0", 2))), 3);
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
                  json_object_iter_value(member));
   }
 
-  const char* device_id = as_text(object_step(members.device, "id"));
+  // A source's device and its activation settings are objects of a member
+  // or two, the cheaper walked.
+  const char* device_id = as_text(member_by_walk(members.device, "id"));
   // A source that no device lists is never printed, and takes no room.
   const size_t device = devices.device_of(device_id);
   if (device == sources_index::no_device) return device;
@@ -93,7 +95,7 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
       continue;
     }
     const json_t* cell = members.cells[column];
-    if (shown.inner_member != nullptr) cell = object_step(cell, shown.inner_member);
+    if (shown.inner_member != nullptr) cell = member_by_walk(cell, shown.inner_member);
     at = put_column(text_, at, column, cell_text(shown.reading, cell));
   }
   text_.resize(at);
