@@ -17,20 +17,33 @@ inline json_t* object_step(const json_t* container, const char* name) {
   return json_object_get(container, name);
 }
 
-// The member `name` of an object, as object_step finds it, found by walking
-// the members rather than by hashing the name: the cheaper way into an
-// object of a few members, and, each object read once, never more than
-// reading the document once.
-inline const json_t* member_by_walk(const json_t* object, std::string_view name) {
+// Calls visit(key, value) for each member of an object, in order, the key
+// whole, NULs included, until visit returns false; nothing for anything that
+// is not an object.
+template <typename Visit>
+void object_walk(const json_t* object, Visit visit) {
   // The iterator functions take a non-const object but do not change it.
   auto* const walked =
       const_cast<json_t*>(object);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   for (void* member = json_object_iter(walked); member != nullptr;
        member = json_object_iter_next(walked, member)) {
-    if (std::string_view(json_object_iter_key(member), json_object_iter_key_len(member)) == name)
-      return json_object_iter_value(member);
+    if (!visit(std::string_view(json_object_iter_key(member), json_object_iter_key_len(member)),
+               static_cast<const json_t*>(json_object_iter_value(member))))
+      return;
   }
-  return nullptr;
+}
+
+// The member `name` of an object, as object_step finds it, found by walking
+// the members rather than by hashing the name: the cheaper way into an
+// object of a few members that lies where the reader already is, and, each
+// object read once, never more than reading the document once.
+inline const json_t* member_by_walk(const json_t* object, std::string_view name) {
+  const json_t* found = nullptr;
+  object_walk(object, [&](std::string_view key, const json_t* value) {
+    if (key == name) found = value;
+    return found == nullptr;
+  });
+  return found;
 }
 
 // The text of a JSON string; null for anything else.

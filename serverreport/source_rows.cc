@@ -61,13 +61,10 @@ source_rows::source_rows(const json_t* sources, sources_index& devices)
 
 size_t source_rows::add(const json_t* source, const sources_index& devices) {
   source_members members;
-  // The iterator functions take a non-const object but do not change it.
-  auto* walked = const_cast<json_t*>(source);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  for (void* member = json_object_iter(walked); member != nullptr;
-       member = json_object_iter_next(walked, member)) {
-    members.take(std::string_view(json_object_iter_key(member), json_object_iter_key_len(member)),
-                 json_object_iter_value(member));
-  }
+  object_walk(source, [&](std::string_view key, const json_t* value) {
+    members.take(key, value);
+    return true;
+  });
 
   // A source's device and its activation settings are objects of a member
   // or two, the cheaper walked.
