@@ -113,11 +113,3 @@ std::optional<std::string> escaped_copy(std::string_view text, c0_controls c0) {
   append_from_held(escaped, held, end, c0);
   return escaped;
 }
-
-void append_escaped(std::string& out, std::string_view text, c0_controls c0) {
-  const unsigned char* const begin = bytes_of(text);
-  const unsigned char* const end = begin + text.size();
-  const unsigned char* held = find_held_back(begin, end, c0);
-  out.append(begin, held);
-  if (held != end) append_from_held(out, held, end, c0);
-}

@@ -44,8 +44,4 @@ size_t first_held_back(std::string_view text, c0_controls c0);
 // are not UTF-8 stay as they are.
 std::optional<std::string> escaped_copy(std::string_view text, c0_controls c0);
 
-// Appends `text` to `out` as escaped_copy would give it, or as it is where
-// that gives nothing.
-void append_escaped(std::string& out, std::string_view text, c0_controls c0);
-
 #endif  // SERVERREPORT_TEXT_ESCAPE_H_

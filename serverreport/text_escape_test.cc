@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,11 +61,14 @@ const escape_case escape_cases[] = {
 std::string applied(const char* text, c0_controls c0, bool& copied) {
   const std::optional<std::string> escaped = escaped_copy(text, c0);
   copied = escaped.has_value();
-  // Appended to what a line holds already, the text reads the same.
-  std::string line = "cell ";
-  append_escaped(line, text, c0);
-  EXPECT_EQ(line, "cell " + escaped.value_or(text));
-  return escaped.value_or(text);
+  // The first character held back is where the copy first differs.
+  const std::string_view original(text);
+  const std::string result = escaped.value_or(text);
+  const size_t differs = static_cast<size_t>(
+      std::mismatch(original.begin(), original.end(), result.begin(), result.end()).first -
+      original.begin());
+  EXPECT_EQ(first_held_back(original, c0), differs);
+  return result;
 }
 
 TEST(TextEscape, EveryRangeAndItsNeighbours) {
