@@ -63,7 +63,7 @@ std::string applied(const char* text, c0_controls c0, bool& copied) {
   copied = escaped.has_value();
   // The first character held back is where the copy first differs.
   const std::string_view original(text);
-  const std::string result = escaped.value_or(text);
+  std::string result = escaped.value_or(text);
   const size_t differs = static_cast<size_t>(
       std::mismatch(original.begin(), original.end(), result.begin(), result.end()).first -
       original.begin());
