@@ -72,7 +72,7 @@ size_t source_rows::add(const json_t* source, const sources_index& devices) {
   // A source that no device lists is never printed, and takes no room.
   const size_t device = devices.device_of(device_id);
   if (device == sources_index::no_device) return device;
-  row r{device_id, no_id, text_.size(), 0, 0};
+  row r{no_id, text_.size(), 0, 0};
   // The library is asked about the source by its id while its row is
   // printed: kept here, the id is read with the row rather than from
   // wherever the document holds it.

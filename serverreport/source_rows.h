@@ -39,8 +39,6 @@ class source_rows {
   const char* id(size_t row) const {
     return rows_[row].id_at == no_id ? nullptr : text_.data() + rows_[row].id_at;
   }
-  // The source's "device" -> "id" text, or null.
-  const char* device_id(size_t row) const { return rows_[row].device_id; }
 
   // Appends the row with `schedulable` in its answer cell to `out`.
   void append(std::string& out, size_t row, bool schedulable) const;
@@ -55,7 +53,6 @@ class source_rows {
  private:
   // Each row's place in text_: its id's copy, then its text.
   struct row {
-    const char* device_id;
     size_t id_at;      // no_id where the source has no id
     size_t begin;      // of the text
     size_t answer_at;  // where the answer cell goes

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,9 @@ TEST(SourceRows, EachRowAsTheTableFormatMakesIt) {
   ASSERT_EQ(rows.size(), listed.size());
   ASSERT_GT(rows.size(), 1000U);
   ASSERT_LT(rows.size(), json_array_size(sources.get()));
+  // Each row is listed on its source's device, and nowhere else.
+  const std::span<const size_t> on_dev = index.on_device("dev");
+  const std::span<const size_t> on_absent = index.on_device(nullptr);
   for (size_t row = 0; row < rows.size(); ++row) {
     const json_t* source = json_array_get(sources.get(), listed[row]);
     SCOPED_TRACE("row " + std::to_string(row));
@@ -134,7 +138,9 @@ TEST(SourceRows, EachRowAsTheTableFormatMakesIt) {
       ASSERT_EQ(printed, "before" + model_row(source, schedulable));
     }
     EXPECT_EQ(g_strcmp0(rows.id(row), as_text(object_step(source, "id"))), 0);
-    EXPECT_EQ(rows.device_id(row), as_text(object_step(object_step(source, "device"), "id")));
+    const bool has_device_id = as_text(object_step(object_step(source, "device"), "id")) != nullptr;
+    EXPECT_EQ(std::count(on_dev.begin(), on_dev.end(), row), has_device_id ? 1 : 0);
+    EXPECT_EQ(std::count(on_absent.begin(), on_absent.end(), row), has_device_id ? 0 : 1);
   }
 }
 

@@ -9,8 +9,8 @@ sources_index::sources_index(const json_t* devices) : device_of_id_(json_array_s
     const char* id = as_text(object_step(device, "id"));
     if (id == nullptr) {
       lists_absent_id_ = true;
-    } else if (device_of_id_.find(id) == nullptr) {
-      device_of_id_.add_first(id, devices_++);
+    } else if (device_of_id_.add_first(id, devices_)) {
+      ++devices_;
     }
   });
 }

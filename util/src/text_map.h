@@ -27,23 +27,24 @@ class text_map {
   explicit text_map(size_t expected) { resize_slots(std::bit_ceil(2 * expected + 2)); }
 
   // Maps `text` to `value` unless it is mapped already: the first stays.
-  // Throws std::bad_alloc, or std::length_error where the texts together
-  // would pass what Place holds, leaving the table as it was.
-  void add_first(std::string_view text, const Value& value) {
+  // Returns whether it was added. Throws std::bad_alloc, or
+  // std::length_error where the texts together would pass what Place holds,
+  // leaving the table as it was.
+  bool add_first(std::string_view text, const Value& value) {
     const size_t hash = std::hash<std::string_view>{}(text);
     size_t at = hash & mask_;
     for (; slots_[at].length != empty; at = (at + 1) & mask_)
-      if (slots_[at].hash == hash && text_of(slots_[at]) == text) return;
+      if (slots_[at].hash == hash && text_of(slots_[at]) == text) return false;
     if (2 * (used_ + 1) > slots_.size()) {
       grow();
-      add_first(text, value);
-      return;
+      return add_first(text, value);
     }
     if (text.size() > most_text_bytes - texts_.size()) throw std::length_error("text_map: texts");
     const size_t offset = texts_.size();
     texts_.append(text);
     slots_[at] = {hash, static_cast<Place>(offset), static_cast<Place>(text.size()), value};
     ++used_;
+    return true;
   }
 
   // The value mapped to `text`, or null; valid until the next add_first.
