@@ -19,7 +19,15 @@ remove_root "$scratch"
 mkdir -p "$copy"
 tar -c --exclude-vcs --exclude='./build*' --exclude='./obj-*' --exclude=./.cache \
   --exclude=__pycache__ . | tar -x -C "$copy"
-printf '#!/bin/sh\necho "debian/rules: failing on purpose" >&2\nexit 1\n' >"$copy/debian/rules"
+# The builds fail once the throwaway root is being made (or after a minute):
+# failing at once, they could end the script before the root's maker had
+# begun, and leave it nothing to stop.
+cat >"$copy/debian/rules" <<EOF
+#!/bin/sh
+for tenth in \$(seq 600); do [ -d '$copy/build-package/root' ] && break; sleep 0.1; done
+echo "debian/rules: failing on purpose" >&2
+exit 1
+EOF
 
 status=0
 (cd "$copy" && scripts/test-package) >"$scratch/test-package.log" 2>&1 </dev/null || status=$?
